@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs everything Kelvora needs on a fresh Debian 12 machine, fetches the pinned page
+# scripts and builds. Run from anywhere; builds into build/ at the top of the checkout.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+packages=(
+    g++ cmake ninja-build pkg-config git ca-certificates
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-serialport-dev qt6-multimedia-dev
+    qt6-webengine-dev libqcustomplot-dev libmicrohttpd-dev libcurl4-openssl-dev libsimpleini-dev
+    libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+    nodejs npm
+    fonts-liberation fonts-dejavu-core
+    xvfb xauth
+    python3 python3-aiosmtpd openssl socat curl
+    nginx-light influxdb wrk
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# The packaged servers must not start on their own: tests and benchmarks start their own copies.
+for svc in nginx influxdb; do
+    (command -v systemctl >/dev/null && systemctl disable --now "$svc" >/dev/null 2>&1) || true
+done
+
+if [ ! -f third_party/npm/node_modules/highcharts/highstock.js ] ||
+   [ ! -f third_party/npm/node_modules/jquery/dist/jquery.min.js ]; then
+    (cd third_party/npm && npm install --no-audit --no-fund --loglevel=error)
+fi
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"

@@ -1,0 +1,54 @@
+#include "core/EmbeddedFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace kelvora::core {
+
+namespace {
+
+void writeResource(const QString &resource, const QString &target)
+{
+    QFile in(resource);
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileCreateError(QStringLiteral("Cannot create file \"%1\". Missing resource %2")
+                                  .arg(target, resource)
+                                  .toStdString());
+    const QByteArray bytes = in.readAll();
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+        throw FileCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(target, out.errorString())
+                .toStdString());
+}
+
+} // namespace
+
+void createFolders(const Paths &paths)
+{
+    QDir().mkpath(paths.dataFolder());
+    QDir().mkpath(paths.webFolder());
+    QDir().mkpath(paths.jsFolder());
+}
+
+void writeEmbeddedFiles(const Paths &paths)
+{
+    const QString help = paths.helpFile();
+    if (QFile::exists(help))
+        QFile::remove(help);
+    if (!QFile::exists(help))
+        writeResource(QStringLiteral(":/embedded/help.html"), help);
+
+    const struct {
+        const char *resource;
+        const char *name;
+    } scripts[] = {{":/embedded/highstock.js", "highstock.js"},
+                   {":/embedded/jquery.min.js", "jquery.min.js"}};
+    for (const auto &s : scripts) {
+        const QString target = paths.jsFolder() + QLatin1Char('/') + QLatin1String(s.name);
+        if (!QFile::exists(target))
+            writeResource(QString::fromLatin1(s.resource), target);
+    }
+}
+
+} // namespace kelvora::core

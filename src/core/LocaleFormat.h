@@ -1,0 +1,35 @@
+#pragma once
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+namespace kelvora::core {
+
+// Number and time texts in the system's format. Every function takes the locale so that the
+// same code runs for a "." system and a "," system.
+
+// Shortest general form with up to 15 significant digits: 4.25 -> "4.25", -50 -> "-50".
+QString formatNumber(double value, const QLocale &locale);
+// Rounded to 3 significant digits and shown with exactly 2 decimals: 2.875 -> "2.88",
+// 123.4 -> "123.00", 25 -> "25.00".
+QString formatFixed(double value, const QLocale &locale);
+// A number in the locale's format (no group separators); nullopt when it is not a number.
+std::optional<double> parseNumber(const QString &text, const QLocale &locale);
+
+// The locale's long time format without a time-zone part (e.g. "HH:mm:ss").
+QString longTimeFormat(const QLocale &locale);
+QString formatLongTime(const QTime &time, const QLocale &locale);
+// Reads a time of day in the locale's long or short format; seconds may be left out.
+std::optional<QTime> parseTime(const QString &text, const QLocale &locale);
+
+// Date-time patterns: "yyyy", "yy", "mmm" (short month name), "mm" (month, or minutes right
+// after an hour code), "ddd" (short day name), "dd", "HH"/"hh" (hour 00..23); every other
+// character is copied.
+QString formatDateTime(const QString &pattern, const QDateTime &at, const QLocale &locale);
+
+// The locale the program runs with (the system's), without group separators in numbers.
+QLocale systemLocale();
+
+} // namespace kelvora::core

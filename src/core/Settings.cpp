@@ -1,0 +1,314 @@
+#include "core/Settings.h"
+
+#include "core/AtomicFile.h"
+#include "core/LocaleFormat.h"
+
+#include <SimpleIni.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <array>
+
+namespace kelvora::core {
+
+struct Settings::Ini {
+    CSimpleIniA ini{false, false, false}; // 8-bit, no multi-keys, no multi-line values
+};
+
+namespace {
+
+const std::vector<KeyInfo> &table()
+{
+    static const std::vector<KeyInfo> keys = {
+#define KELVORA_KEY_INFO(id, cxxType, stored, section, key, def, initial)                         \
+    KeyInfo{Key::id, #id, StoredType::stored, section, key, def, initial},
+        KELVORA_SETTINGS(KELVORA_KEY_INFO)
+#undef KELVORA_KEY_INFO
+    };
+    return keys;
+}
+
+// Keys of each section in the order in which they are written.
+const std::vector<std::vector<Key>> &writeOrder()
+{
+    using K = Key;
+    static const std::vector<std::vector<Key>> order = {
+        {K::ComPort, K::ComBaudRate, K::ComCustomBaudRate, K::ComStopBits, K::ComDataBits,
+         K::ComParity, K::ComFlowControl},
+        {K::edSSID, K::edRouterPassword, K::edESPid, K::spSample, K::cbShow, K::spTimeout,
+         K::LocalIPLocked, K::edComputerIP},
+        {K::cbAuto, K::edServerPort, K::cbServerLogin, K::edServerUser, K::edServerPass,
+         K::cbServerShow},
+        {K::edTitle, K::edLeftAxis, K::edRightAxis, K::edDataFile, K::edChartName, K::spChartDays,
+         K::LeftMax, K::LeftMin, K::RightMax, K::RightMin, K::RangeMax, K::RangeMin,
+         K::cbHighChart, K::spHighChartDays, K::edHighChartName, K::ChartTab, K::cbRes, K::cbVGrid,
+         K::cbTickInterval},
+        {K::TrimBackupPath, K::cbMinimize, K::ComboBox1, K::cbStartMinimized, K::DateTimePicker1,
+         K::spTrimDays, K::cbSampleWeb, K::rbSaveData, K::rbDontTrim, K::rbNewData, K::rbMonth},
+        {K::AlarmTimeOn, K::AlarmTimeOff, K::cbHigh, K::edHigh, K::cbLow, K::edLow, K::cbBattLow,
+         K::edBattVolts, K::BattDiff, K::cbLostSignal, K::cbSoundAlarm, K::cbSendMail, K::rbAlways,
+         K::spLostSamples, K::edHysteresis, K::rbPercent},
+        {K::edMailServer, K::edMailPort, K::edMailUsername, K::edMailPassword, K::edMailTo,
+         K::edMailFrom, K::edMailSubject, K::cbUseSSL, K::cbShowMailPass, K::cbLogin},
+        {K::cbNotification, K::PushUrl, K::edUserKey, K::edDeviceID, K::cbShowNotekey, K::NotePass,
+         K::Label93, K::TestIcon, K::LowTempIcon, K::HighTempIcon, K::LowBattIcon,
+         K::NoSignalIcon},
+    };
+    return order;
+}
+
+// Integers as stored: decimal, or hexadecimal after "0x" or "$"; an optional minus sign.
+std::optional<qlonglong> parseInteger(QString text)
+{
+    text = text.trimmed();
+    bool negative = false;
+    if (text.startsWith(QLatin1Char('-'))) {
+        negative = true;
+        text.remove(0, 1);
+    } else if (text.startsWith(QLatin1Char('+'))) {
+        text.remove(0, 1);
+    }
+    int base = 10;
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        text.remove(0, 2);
+        base = 16;
+    } else if (text.startsWith(QLatin1Char('$'))) {
+        text.remove(0, 1);
+        base = 16;
+    }
+    if (text.isEmpty() || text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')))
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok, base);
+    if (!ok)
+        return std::nullopt;
+    return negative ? -v : v;
+}
+
+QVariant initialValue(const KeyInfo &info)
+{
+    const QString text = QString::fromUtf8(info.initialText);
+    switch (info.type) {
+    case StoredType::Bool:
+        return text == QLatin1String("1");
+    case StoredType::Int:
+        return text.toInt();
+    case StoredType::Number:
+    case StoredType::Fixed:
+        return text.toDouble();
+    case StoredType::Time:
+        return QTime();
+    default:
+        return text;
+    }
+}
+
+bool isRetentionChoice(Key key)
+{
+    return key == Key::rbSaveData || key == Key::rbDontTrim || key == Key::rbNewData;
+}
+
+} // namespace
+
+const std::vector<KeyInfo> &allKeys() { return table(); }
+
+const KeyInfo &keyInfo(Key key) { return table()[static_cast<size_t>(key)]; }
+
+const ChoiceList &choiceList(Key key)
+{
+    static const ChoiceList baud{{"Custom", "110", "300", "600", "1200", "2400", "4800", "9600",
+                                  "14400", "19200", "38400", "56000", "57600", "115200", "128000",
+                                  "256000"},
+                                 "9600"};
+    static const ChoiceList stop{{"1", "1.5", "2"}, "1"};
+    static const ChoiceList data{{"5", "6", "7", "8"}, "8"};
+    static const ChoiceList parity{{"None", "Odd", "Even", "Mark", "Space"}, "None"};
+    static const ChoiceList flow{{"Hardware", "Software", "None", "Custom"}, "Custom"};
+    static const ChoiceList none;
+    switch (key) {
+    case Key::ComBaudRate:
+        return baud;
+    case Key::ComStopBits:
+        return stop;
+    case Key::ComDataBits:
+        return data;
+    case Key::ComParity:
+        return parity;
+    case Key::ComFlowControl:
+        return flow;
+    default:
+        return none;
+    }
+}
+
+Settings::Settings(QObject *parent) : QObject(parent)
+{
+    m_values.reserve(table().size());
+    for (const KeyInfo &info : table())
+        m_values.push_back(initialValue(info));
+}
+
+void Settings::set(Key key, const QVariant &value)
+{
+    QVariant &slot = m_values[index(key)];
+    QVariant typed = value;
+    if (typed.metaType() != slot.metaType() && slot.isValid())
+        typed.convert(slot.metaType());
+    if (slot == typed && slot.isValid())
+        return;
+    slot = typed;
+    if (isRetentionChoice(key) && typed.toBool()) {
+        for (Key other : {Key::rbSaveData, Key::rbDontTrim, Key::rbNewData})
+            if (other != key)
+                set(other, false);
+    }
+    Q_EMIT changed(key);
+}
+
+QByteArray Settings::EnDeCrypt(const QByteArray &bytes)
+{
+    QByteArray out(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = static_cast<char>(255 - static_cast<unsigned char>(bytes[i]));
+    return out;
+}
+
+bool Settings::load(const QString &path, const SettingsEnvironment &env, const QLocale &locale)
+{
+    if (m_loaded)
+        return false;
+    m_loaded = true;
+    m_path = path;
+    m_ini = std::make_shared<Ini>();
+    m_ini->ini.SetSpaces(false);
+    m_ini->ini.LoadFile(QFile::encodeName(path).constData()); // a missing file gives defaults
+
+    for (const KeyInfo &info : table()) {
+        const char *raw = m_ini->ini.GetValue(info.section, info.iniKey, nullptr);
+        const bool present = raw != nullptr;
+        const QString stored = present ? QString::fromLatin1(raw).trimmed() : QString();
+        QString defText = QString::fromUtf8(info.defaultText);
+
+        switch (info.key) {
+        case Key::ComPort:
+            defText = env.defaultSerialPort;
+            break;
+        case Key::edComputerIP:
+            defText = env.localIPv4;
+            break;
+        case Key::edDataFile:
+            defText = QDir(env.dataFolder).exists() ? env.dataFolder : env.programFolder;
+            break;
+        case Key::TrimBackupPath:
+            defText = env.dataFolder + QStringLiteral("/DataBackup.txt");
+            break;
+        case Key::DateTimePicker1:
+            defText = formatLongTime(env.now, locale);
+            break;
+        default:
+            break;
+        }
+
+        QVariant value;
+        switch (info.type) {
+        case StoredType::Text:
+            value = present ? stored : defText;
+            break;
+        case StoredType::Scrambled:
+            value = present ? QString::fromLatin1(EnDeCrypt(stored.toLatin1())) : defText;
+            break;
+        case StoredType::Bool: {
+            const auto v = present ? parseInteger(stored) : std::nullopt;
+            value = v ? *v != 0 : defText == QLatin1String("1");
+            break;
+        }
+        case StoredType::Int: {
+            const auto v = present ? parseInteger(stored) : std::nullopt;
+            value = v ? static_cast<int>(*v) : defText.toInt();
+            break;
+        }
+        case StoredType::Number:
+        case StoredType::Fixed: {
+            const auto v = present ? parseNumber(stored, locale) : std::nullopt;
+            value = v ? *v : defText.toDouble();
+            break;
+        }
+        case StoredType::Time: {
+            // A stored time that does not parse falls back to the default.
+            auto v = present ? parseTime(stored, locale) : std::nullopt;
+            if (!v)
+                v = parseTime(defText, locale);
+            value = v.value_or(QTime(0, 0));
+            break;
+        }
+        case StoredType::Choice: {
+            value = present ? choiceList(info.key).fallback : defText;
+            if (present)
+                for (const QString &c : choiceList(info.key).values)
+                    if (c.compare(stored, Qt::CaseInsensitive) == 0)
+                        value = c;
+            break;
+        }
+        }
+        // While the local address is locked, the computer's own address is shown instead.
+        if (info.key == Key::edComputerIP && flag(Key::LocalIPLocked))
+            value = env.localIPv4;
+        set(info.key, value);
+    }
+    return true;
+}
+
+QString Settings::save(const QLocale &locale)
+{
+    const QString failure = QStringLiteral("Unable to write to %1").arg(m_path);
+    if (!m_ini)
+        m_ini = std::make_shared<Ini>();
+    CSimpleIniA &ini = m_ini->ini;
+    ini.SetSpaces(false);
+
+    for (const auto &section : writeOrder()) {
+        for (Key key : section) {
+            const KeyInfo &info = keyInfo(key);
+            if (key == Key::ComCustomBaudRate && text(Key::ComBaudRate) != QLatin1String("Custom"))
+                continue;
+            QByteArray bytes;
+            switch (info.type) {
+            case StoredType::Text:
+            case StoredType::Choice:
+                bytes = (key == Key::PushUrl ? QString::fromUtf8(info.defaultText) : text(key))
+                            .toLatin1();
+                break;
+            case StoredType::Scrambled:
+                bytes = EnDeCrypt(text(key).toLatin1());
+                break;
+            case StoredType::Bool:
+                bytes = flag(key) ? "1" : "0";
+                break;
+            case StoredType::Int:
+                bytes = QByteArray::number(integer(key));
+                break;
+            case StoredType::Number:
+                bytes = formatNumber(number(key), locale).toLatin1();
+                break;
+            case StoredType::Fixed:
+                bytes = formatFixed(number(key), locale).toLatin1();
+                break;
+            case StoredType::Time:
+                bytes = formatLongTime(time(key), locale).toLatin1();
+                break;
+            }
+            if (ini.SetValue(info.section, info.iniKey, bytes.constData()) < 0)
+                return failure;
+        }
+    }
+
+    std::string contents;
+    if (ini.Save(contents) < 0)
+        return failure;
+    if (!writeFileAtomically(m_path, QByteArray::fromStdString(contents), nullptr, true))
+        return failure;
+    return {};
+}
+
+} // namespace kelvora::core

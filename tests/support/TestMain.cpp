@@ -1,0 +1,16 @@
+// Test entry shared by every test executable: a QApplication on the offscreen platform, so
+// that widgets, images and event loops are available without a display.
+#include <QApplication>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("KELVORA_LOCAL_IP", "127.0.0.1");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

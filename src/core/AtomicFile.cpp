@@ -5,8 +5,7 @@
 namespace kelvora::core {
 
 bool writeFileAtomically(const QString &path, const QByteArray &contents, QString *error,
-                         bool ownerOnly)
-{
+                         bool ownerOnly) {
     QSaveFile file(path);
     auto fail = [&] {
         if (error)

@@ -7,8 +7,7 @@ namespace kelvora::core {
 
 namespace {
 
-void writeResource(const QString &resource, const QString &target)
-{
+void writeResource(const QString &resource, const QString &target) {
     QFile in(resource);
     if (!in.open(QIODevice::ReadOnly))
         throw FileCreateError(QStringLiteral("Cannot create file \"%1\". Missing resource %2")
@@ -17,22 +16,20 @@ void writeResource(const QString &resource, const QString &target)
     const QByteArray bytes = in.readAll();
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
-        throw FileCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(target, out.errorString())
-                .toStdString());
+        throw FileCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                                  .arg(target, out.errorString())
+                                  .toStdString());
 }
 
 } // namespace
 
-void createFolders(const Paths &paths)
-{
+void createFolders(const Paths &paths) {
     QDir().mkpath(paths.dataFolder());
     QDir().mkpath(paths.webFolder());
     QDir().mkpath(paths.jsFolder());
 }
 
-void writeEmbeddedFiles(const Paths &paths)
-{
+void writeEmbeddedFiles(const Paths &paths) {
     const QString help = paths.helpFile();
     if (QFile::exists(help))
         QFile::remove(help);

@@ -4,8 +4,7 @@
 
 namespace kelvora::core {
 
-QString localIPv4Address()
-{
+QString localIPv4Address() {
     const QByteArray forced = qgetenv("KELVORA_LOCAL_IP");
     if (!forced.isEmpty())
         return QString::fromLatin1(forced);
@@ -22,8 +21,7 @@ QString localIPv4Address()
     return QStringLiteral("127.0.0.1");
 }
 
-bool isValidIPv4(const QString &text)
-{
+bool isValidIPv4(const QString &text) {
     const QStringList parts = text.trimmed().split(QLatin1Char('.'));
     if (parts.size() != 4)
         return false;

@@ -7,23 +7,22 @@
 namespace kelvora::core {
 
 namespace {
-QLocale plain(QLocale locale)
-{
+QLocale plain(QLocale locale) {
     locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
     return locale;
 }
 } // namespace
 
-QLocale systemLocale() { return plain(QLocale::system()); }
+QLocale systemLocale() {
+    return plain(QLocale::system());
+}
 
-QString formatNumber(double value, const QLocale &locale)
-{
+QString formatNumber(double value, const QLocale &locale) {
     QString s = plain(locale).toString(value, 'g', 15);
     return s;
 }
 
-QString formatFixed(double value, const QLocale &locale)
-{
+QString formatFixed(double value, const QLocale &locale) {
     double rounded = value;
     if (value != 0.0 && std::isfinite(value)) {
         const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));
@@ -33,8 +32,7 @@ QString formatFixed(double value, const QLocale &locale)
     return plain(locale).toString(rounded, 'f', 2);
 }
 
-std::optional<double> parseNumber(const QString &text, const QLocale &locale)
-{
+std::optional<double> parseNumber(const QString &text, const QLocale &locale) {
     bool ok = false;
     const double v = plain(locale).toDouble(text.trimmed(), &ok);
     if (!ok)
@@ -42,21 +40,18 @@ std::optional<double> parseNumber(const QString &text, const QLocale &locale)
     return v;
 }
 
-QString longTimeFormat(const QLocale &locale)
-{
+QString longTimeFormat(const QLocale &locale) {
     QString f = locale.timeFormat(QLocale::LongFormat);
     // Drop the time-zone part ("t" or "tttt" with the blanks before it).
     f.remove(QRegularExpression(QStringLiteral("\\s*t+")));
     return f.trimmed();
 }
 
-QString formatLongTime(const QTime &time, const QLocale &locale)
-{
+QString formatLongTime(const QTime &time, const QLocale &locale) {
     return locale.toString(time, longTimeFormat(locale));
 }
 
-std::optional<QTime> parseTime(const QString &text, const QLocale &locale)
-{
+std::optional<QTime> parseTime(const QString &text, const QLocale &locale) {
     const QString t = text.trimmed();
     const QStringList formats = {longTimeFormat(locale), locale.timeFormat(QLocale::ShortFormat),
                                  QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")};
@@ -68,8 +63,7 @@ std::optional<QTime> parseTime(const QString &text, const QLocale &locale)
     return std::nullopt;
 }
 
-QString formatDateTime(const QString &pattern, const QDateTime &at, const QLocale &locale)
-{
+QString formatDateTime(const QString &pattern, const QDateTime &at, const QLocale &locale) {
     QString out;
     bool afterHour = false;
     const QDate d = at.date();

@@ -4,8 +4,7 @@
 
 namespace kelvora::core {
 
-Paths Paths::forExecutable(const QString &executablePath)
-{
+Paths Paths::forExecutable(const QString &executablePath) {
     const QFileInfo info(executablePath);
     Paths p;
     p.programFolder = info.absolutePath();

@@ -5,7 +5,7 @@ namespace kelvora::core {
 
 /// The program's folders and the files named after the executable.
 struct Paths {
-    QString programFolder; // the executable's folder
+    QString programFolder;  // the executable's folder
     QString executableBase; // the executable's full path without its extension
 
     QString dataFolder() const { return programFolder + QStringLiteral("/Data"); }

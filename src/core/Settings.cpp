@@ -18,10 +18,9 @@ struct Settings::Ini {
 
 namespace {
 
-const std::vector<KeyInfo> &table()
-{
+const std::vector<KeyInfo> &table() {
     static const std::vector<KeyInfo> keys = {
-#define KELVORA_KEY_INFO(id, cxxType, stored, section, key, def, initial)                         \
+#define KELVORA_KEY_INFO(id, cxxType, stored, section, key, def, initial)                          \
     KeyInfo{Key::id, #id, StoredType::stored, section, key, def, initial},
         KELVORA_SETTINGS(KELVORA_KEY_INFO)
 #undef KELVORA_KEY_INFO
@@ -30,8 +29,7 @@ const std::vector<KeyInfo> &table()
 }
 
 // Keys of each section in the order in which they are written.
-const std::vector<std::vector<Key>> &writeOrder()
-{
+const std::vector<std::vector<Key>> &writeOrder() {
     using K = Key;
     static const std::vector<std::vector<Key>> order = {
         {K::ComPort, K::ComBaudRate, K::ComCustomBaudRate, K::ComStopBits, K::ComDataBits,
@@ -41,8 +39,8 @@ const std::vector<std::vector<Key>> &writeOrder()
         {K::cbAuto, K::edServerPort, K::cbServerLogin, K::edServerUser, K::edServerPass,
          K::cbServerShow},
         {K::edTitle, K::edLeftAxis, K::edRightAxis, K::edDataFile, K::edChartName, K::spChartDays,
-         K::LeftMax, K::LeftMin, K::RightMax, K::RightMin, K::RangeMax, K::RangeMin,
-         K::cbHighChart, K::spHighChartDays, K::edHighChartName, K::ChartTab, K::cbRes, K::cbVGrid,
+         K::LeftMax, K::LeftMin, K::RightMax, K::RightMin, K::RangeMax, K::RangeMin, K::cbHighChart,
+         K::spHighChartDays, K::edHighChartName, K::ChartTab, K::cbRes, K::cbVGrid,
          K::cbTickInterval},
         {K::TrimBackupPath, K::cbMinimize, K::ComboBox1, K::cbStartMinimized, K::DateTimePicker1,
          K::spTrimDays, K::cbSampleWeb, K::rbSaveData, K::rbDontTrim, K::rbNewData, K::rbMonth},
@@ -52,15 +50,13 @@ const std::vector<std::vector<Key>> &writeOrder()
         {K::edMailServer, K::edMailPort, K::edMailUsername, K::edMailPassword, K::edMailTo,
          K::edMailFrom, K::edMailSubject, K::cbUseSSL, K::cbShowMailPass, K::cbLogin},
         {K::cbNotification, K::PushUrl, K::edUserKey, K::edDeviceID, K::cbShowNotekey, K::NotePass,
-         K::Label93, K::TestIcon, K::LowTempIcon, K::HighTempIcon, K::LowBattIcon,
-         K::NoSignalIcon},
+         K::Label93, K::TestIcon, K::LowTempIcon, K::HighTempIcon, K::LowBattIcon, K::NoSignalIcon},
     };
     return order;
 }
 
 // Integers as stored: decimal, or hexadecimal after "0x" or "$"; an optional minus sign.
-std::optional<qlonglong> parseInteger(QString text)
-{
+std::optional<qlonglong> parseInteger(QString text) {
     text = text.trimmed();
     bool negative = false;
     if (text.startsWith(QLatin1Char('-'))) {
@@ -86,8 +82,7 @@ std::optional<qlonglong> parseInteger(QString text)
     return negative ? -v : v;
 }
 
-QVariant initialValue(const KeyInfo &info)
-{
+QVariant initialValue(const KeyInfo &info) {
     const QString text = QString::fromUtf8(info.initialText);
     switch (info.type) {
     case StoredType::Bool:
@@ -104,19 +99,21 @@ QVariant initialValue(const KeyInfo &info)
     }
 }
 
-bool isRetentionChoice(Key key)
-{
+bool isRetentionChoice(Key key) {
     return key == Key::rbSaveData || key == Key::rbDontTrim || key == Key::rbNewData;
 }
 
 } // namespace
 
-const std::vector<KeyInfo> &allKeys() { return table(); }
+const std::vector<KeyInfo> &allKeys() {
+    return table();
+}
 
-const KeyInfo &keyInfo(Key key) { return table()[static_cast<size_t>(key)]; }
+const KeyInfo &keyInfo(Key key) {
+    return table()[static_cast<size_t>(key)];
+}
 
-const ChoiceList &choiceList(Key key)
-{
+const ChoiceList &choiceList(Key key) {
     static const ChoiceList baud{{"Custom", "110", "300", "600", "1200", "2400", "4800", "9600",
                                   "14400", "19200", "38400", "56000", "57600", "115200", "128000",
                                   "256000"},
@@ -142,15 +139,13 @@ const ChoiceList &choiceList(Key key)
     }
 }
 
-Settings::Settings(QObject *parent) : QObject(parent)
-{
+Settings::Settings(QObject *parent) : QObject(parent) {
     m_values.reserve(table().size());
     for (const KeyInfo &info : table())
         m_values.push_back(initialValue(info));
 }
 
-void Settings::set(Key key, const QVariant &value)
-{
+void Settings::set(Key key, const QVariant &value) {
     QVariant &slot = m_values[index(key)];
     QVariant typed = value;
     if (typed.metaType() != slot.metaType() && slot.isValid())
@@ -164,18 +159,19 @@ void Settings::set(Key key, const QVariant &value)
                 set(other, false);
     }
     Q_EMIT changed(key);
+    // "Use SSL connection" switches the mail port between the implicit-TLS and the plain port.
+    if (key == Key::cbUseSSL)
+        set(Key::edMailPort, typed.toBool() ? QStringLiteral("465") : QStringLiteral("25"));
 }
 
-QByteArray Settings::EnDeCrypt(const QByteArray &bytes)
-{
+QByteArray Settings::EnDeCrypt(const QByteArray &bytes) {
     QByteArray out(bytes.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         out[i] = static_cast<char>(255 - static_cast<unsigned char>(bytes[i]));
     return out;
 }
 
-bool Settings::load(const QString &path, const SettingsEnvironment &env, const QLocale &locale)
-{
+bool Settings::load(const QString &path, const SettingsEnvironment &env, const QLocale &locale) {
     if (m_loaded)
         return false;
     m_loaded = true;
@@ -259,8 +255,7 @@ bool Settings::load(const QString &path, const SettingsEnvironment &env, const Q
     return true;
 }
 
-QString Settings::save(const QLocale &locale)
-{
+QString Settings::save(const QLocale &locale) {
     const QString failure = QStringLiteral("Unable to write to %1").arg(m_path);
     if (!m_ini)
         m_ini = std::make_shared<Ini>();

@@ -40,7 +40,7 @@ struct SettingsEnvironment {
     QString programFolder;
     QString dataFolder;
     QString localIPv4;
-    QTime now;                  // time of day of the start (TrimTime's default)
+    QTime now; // time of day of the start (TrimTime's default)
     QString defaultSerialPort = QStringLiteral("COM1");
 };
 
@@ -59,12 +59,13 @@ public:
     QTime time(Key key) const { return m_values[index(key)].toTime(); }
 
     // Sets a value; emits changed(key) when the value differs from the current one. Selecting
-    // one of the retention choices clears the other two, as radio buttons do.
+    // one of the retention choices clears the other two, as radio buttons do; checking or
+    // unchecking "Use SSL connection" sets the mail port to "465" or "25".
     void set(Key key, const QVariant &value);
 
     // Calls `handler` after every change of `key`, in the context of `receiver`.
-    template <typename F> QMetaObject::Connection onChange(Key key, const QObject *receiver, F handler)
-    {
+    template <typename F>
+    QMetaObject::Connection onChange(Key key, const QObject *receiver, F handler) {
         return connect(this, &Settings::changed, receiver, [key, handler](Key changedKey) {
             if (changedKey == key)
                 handler();
@@ -73,21 +74,33 @@ public:
 
     // Typed accessors named after the control, e.g. settings.edHigh().
 #define KELVORA_KEY_GETTER(id, cxxType, ...)                                                       \
-    cxxType id() const { return value(Key::id).value<cxxType>(); }
+    cxxType id() const {                                                                           \
+        return value(Key::id).value<cxxType>();                                                    \
+    }
     KELVORA_SETTINGS(KELVORA_KEY_GETTER)
 #undef KELVORA_KEY_GETTER
 
     // Retention choice helpers (derived radio buttons).
-    bool rbWeek() const { return !rbMonth(); }
-    bool rbBetween() const { return !rbAlways(); }
-    bool rbAbsolute() const { return !rbPercent(); }
+    bool rbWeek() const {
+        return !rbMonth();
+    }
+    bool rbBetween() const {
+        return !rbAlways();
+    }
+    bool rbAbsolute() const {
+        return !rbPercent();
+    }
 
     // Loads the Settings file at `path` (a missing file gives every default) and applies every
     // value in read order, so change handlers run. Runs only once per Settings object;
     // returns false when it has already run.
     bool load(const QString &path, const SettingsEnvironment &env, const QLocale &locale);
-    bool loaded() const { return m_loaded; }
-    QString path() const { return m_path; }
+    bool loaded() const {
+        return m_loaded;
+    }
+    QString path() const {
+        return m_path;
+    }
 
     // Writes every value back in write order. Keys already present keep their place; the
     // file is replaced atomically and is readable by its owner only. Returns an empty string
@@ -101,7 +114,9 @@ Q_SIGNALS:
     void changed(kelvora::core::Key key);
 
 private:
-    static int index(Key key) { return static_cast<int>(key); }
+    static int index(Key key) {
+        return static_cast<int>(key);
+    }
     std::vector<QVariant> m_values;
     QString m_path;
     bool m_loaded = false;

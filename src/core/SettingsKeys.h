@@ -32,7 +32,7 @@
     X(edServerPass, QString, Text, "Server", "ServerPass", "", "")                                 \
     X(cbServerShow, bool, Bool, "Server", "ShowPass", "0", "0")                                    \
     X(edTitle, QString, Text, "Chart", "Title", "ESP8266 Chart", "")                               \
-    X(edLeftAxis, QString, Text, "Chart", "LeftTitle", "Temperature (\u00b0c)", "")               \
+    X(edLeftAxis, QString, Text, "Chart", "LeftTitle", "Temperature (\u00b0c)", "")                \
     X(edRightAxis, QString, Text, "Chart", "RightTitle", "Battery Volts", "")                      \
     X(cbVGrid, bool, Bool, "Chart", "VGrid", "1", "0")                                             \
     X(edDataFile, QString, Text, "Chart", "DataFile", "", "")                                      \
@@ -87,7 +87,7 @@
     X(cbUseSSL, bool, Bool, "Email", "UseSSL", "0", "0")                                           \
     X(cbShowMailPass, bool, Bool, "Email", "ShowPassword", "0", "0")                               \
     X(cbLogin, bool, Bool, "Email", "Login", "0", "0")                                             \
-    X(cbNotification, bool, Bool, "PushSafer", "Notification", "0", "0")                          \
+    X(cbNotification, bool, Bool, "PushSafer", "Notification", "0", "0")                           \
     X(PushUrl, QString, Text, "PushSafer", "URL", "https://www.pushsafer.com/api", "")             \
     X(edUserKey, QString, Scrambled, "PushSafer", "Key", "", "")                                   \
     X(edDeviceID, QString, Text, "PushSafer", "Device", "", "")                                    \

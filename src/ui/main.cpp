@@ -1,7 +1,43 @@
+#include "core/Application.h"
+#include "core/LocaleFormat.h"
+#include "platform/TerminationSignals.h"
+#include "ui/TForm1.h"
+
 #include <QApplication>
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    return 0;
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    using namespace kelvora;
+    // Without a display the program runs on the offscreen platform: no window, everything
+    // else (server, recording, alarms, published pages) as usual.
+    const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") &&
+                          qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+                          qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvora"));
+
+    core::SystemClock clock;
+    core::Application app(core::Paths::forExecutable(QCoreApplication::applicationFilePath()),
+                          clock, core::systemLocale());
+    ui::TForm1 window(app, headless);
+    platform::TerminationSignals termination;
+    QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &window,
+                     &ui::TForm1::requestClose);
+
+    window.FormCreate();
+    if (headless) {
+        std::printf("Kelvora runs without a window (no display found); settings file: %s\n",
+                    qPrintable(app.paths().settingsFile()));
+        std::fflush(stdout);
+        window.runHeadless();
+    } else if (app.settings().cbStartMinimized()) {
+        window.showMinimized();
+    } else {
+        window.show();
+    }
+    return qapp.exec();
 }

@@ -1,12 +1,14 @@
 // Settings file: defaults, load rules, round trips on "." and "," systems, scrambling and the
 // write failure report.
-#include "core/LocaleFormat.h"
 #include "core/Settings.h"
+#include "core/LocaleFormat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +19,7 @@ namespace {
 struct SettingsFixture : ::testing::Test {
     QTemporaryDir dir;
     QString iniPath() const { return dir.filePath(QStringLiteral("kelvora.ini")); }
-    SettingsEnvironment env() const
-    {
+    SettingsEnvironment env() const {
         SettingsEnvironment e;
         e.programFolder = dir.path();
         e.dataFolder = dir.filePath(QStringLiteral("Data"));
@@ -26,33 +27,30 @@ struct SettingsFixture : ::testing::Test {
         e.now = QTime(9, 30, 15);
         return e;
     }
-    void writeIni(const QByteArray &text) const
-    {
+    void writeIni(const QByteArray &text) const {
         QFile f(iniPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
-    QByteArray readIni() const
-    {
+    QByteArray readIni() const {
         QFile f(iniPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    QStringList sectionsInFile() const
-    {
+    QStringList sectionsInFile() const {
         QStringList sections;
         for (const QByteArray &line : readIni().split('\n'))
             if (line.startsWith('['))
                 sections << QString::fromLatin1(line.trimmed());
         return sections;
     }
-    QStringList keysOf(const QString &section) const
-    {
+    QStringList keysOf(const QString &section) const {
         QStringList keys;
         bool in = false;
         for (const QByteArray &raw : readIni().split('\n')) {
             const QString line = QString::fromLatin1(raw.trimmed());
             if (line.startsWith(QLatin1Char('['))) {
-                in = line.compare(QLatin1Char('[') + section + QLatin1Char(']'), Qt::CaseInsensitive) == 0;
+                in = line.compare(QLatin1Char('[') + section + QLatin1Char(']'),
+                                  Qt::CaseInsensitive) == 0;
                 continue;
             }
             if (in && line.contains(QLatin1Char('=')))
@@ -60,14 +58,13 @@ struct SettingsFixture : ::testing::Test {
         }
         return keys;
     }
-    QByteArray rawValue(const QString &section, const QString &key) const
-    {
+    QByteArray rawValue(const QString &section, const QString &key) const {
         bool in = false;
         for (const QByteArray &raw : readIni().split('\n')) {
             const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
             if (line.startsWith('[')) {
-                in = QString::fromLatin1(line).compare(QLatin1Char('[') + section + QLatin1Char(']'),
-                                                       Qt::CaseInsensitive) == 0;
+                in = QString::fromLatin1(line).compare(
+                         QLatin1Char('[') + section + QLatin1Char(']'), Qt::CaseInsensitive) == 0;
                 continue;
             }
             if (in && line.startsWith(key.toLatin1() + '='))
@@ -82,8 +79,7 @@ const QLocale comma(QLocale::German, QLocale::Germany);
 
 } // namespace
 
-TEST(EnDeCrypt, ComplementsEveryByteAndIsItsOwnInverse)
-{
+TEST(EnDeCrypt, ComplementsEveryByteAndIsItsOwnInverse) {
     EXPECT_EQ(Settings::EnDeCrypt("abc"), QByteArray("\x9E\x9D\x9C"));
     EXPECT_EQ(Settings::EnDeCrypt("\x9E\x9D\x9C"), QByteArray("abc"));
     EXPECT_TRUE(Settings::EnDeCrypt(QByteArray()).isEmpty());
@@ -94,8 +90,7 @@ TEST(EnDeCrypt, ComplementsEveryByteAndIsItsOwnInverse)
     }
 }
 
-TEST_F(SettingsFixture, NoFileGivesDefaultsAndCloseWritesEverySectionInOrder)
-{
+TEST_F(SettingsFixture, NoFileGivesDefaultsAndCloseWritesEverySectionInOrder) {
     Settings s;
     ASSERT_TRUE(s.load(iniPath(), env(), dot));
     EXPECT_EQ(s.edESPid(), "(ESP ID)");
@@ -115,28 +110,26 @@ TEST_F(SettingsFixture, NoFileGivesDefaultsAndCloseWritesEverySectionInOrder)
 
     s.set(Key::edRouterPassword, QStringLiteral("abc"));
     ASSERT_EQ(s.save(dot), QString());
-    EXPECT_EQ(sectionsInFile(),
-              QStringList({"[ComPort1]", "[ESPConfig]", "[Server]", "[Chart]", "[Kelvora]",
-                           "[Alarm]", "[Email]", "[PushSafer]"}));
+    EXPECT_EQ(sectionsInFile(), QStringList({"[ComPort1]", "[ESPConfig]", "[Server]", "[Chart]",
+                                             "[Kelvora]", "[Alarm]", "[Email]", "[PushSafer]"}));
     EXPECT_EQ(keysOf("ESPConfig"), QStringList({"SSID", "ESPPass", "ESPid", "SampleInterval",
                                                 "Show", "Timeout", "LocalIPLocked", "ComputerIP"}));
-    EXPECT_EQ(keysOf("ComPort1"), QStringList({"Port", "BaudRate", "StopBits", "DataBits",
-                                               "Parity", "FlowControl"}))
+    EXPECT_EQ(keysOf("ComPort1"),
+              QStringList({"Port", "BaudRate", "StopBits", "DataBits", "Parity", "FlowControl"}))
         << "CustomBaudRate only while BaudRate is Custom";
     EXPECT_EQ(rawValue("ESPConfig", "ESPPass"), QByteArray("\x9E\x9D\x9C"));
     EXPECT_EQ(rawValue("Email", "Password"), QByteArray()) << "empty secret stays empty";
-    EXPECT_EQ(rawValue("Chart", "LeftTitle"), QByteArray("Temperature (\xB0" "c)"));
+    EXPECT_EQ(rawValue("Chart", "LeftTitle"), QByteArray("Temperature (\xB0"
+                                                         "c)"));
     EXPECT_EQ(rawValue("Chart", "LeftMax"), QByteArray("25.00"));
     EXPECT_EQ(rawValue("Chart", "RightMax"), QByteArray("4.25"));
     EXPECT_EQ(rawValue("Chart", "RangeMin"), QByteArray("-50"));
     EXPECT_EQ(rawValue("Alarm", "AlarmTimeOn"), QByteArray("7:00:00 AM")) << "the long time format";
-    EXPECT_EQ(QFile::permissions(iniPath()),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                  QFileDevice::WriteUser);
+    EXPECT_EQ(QFile::permissions(iniPath()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
-TEST_F(SettingsFixture, HandEditedFileLoadsAsTheUserMeantIt)
-{
+TEST_F(SettingsFixture, HandEditedFileLoadsAsTheUserMeantIt) {
     writeIni("[chart]\nCHARTTAB=7\nleftmax=abc\nRightMax=4.5\n"
              "[EMAIL]\nMailPort=587\nUseSSL=1\n"
              "[Kelvora]\nSaveData=1\nNewData=1\nMonth=0\nTrimDays=$1F\n"
@@ -145,11 +138,6 @@ TEST_F(SettingsFixture, HandEditedFileLoadsAsTheUserMeantIt)
              "[ComPort1]\nBaudRate=9999\nparity=even\nFlowControl=bogus\nPort=/dev/ttyUSB3\n"
              "[PushSafer]\nURL=http://127.0.0.1:9/push\nShowKey=0\n");
     Settings s;
-    // The e-mail page's rule: checking "Use SSL connection" selects the implicit-TLS port.
-    QObject ctx;
-    s.onChange(Key::cbUseSSL, &ctx, [&] {
-        s.set(Key::edMailPort, s.cbUseSSL() ? QStringLiteral("465") : QStringLiteral("25"));
-    });
     ASSERT_TRUE(s.load(iniPath(), env(), dot));
     EXPECT_EQ(s.ChartTab(), 7);
     EXPECT_DOUBLE_EQ(s.LeftMax(), 25.0) << "a value that does not parse gives the default";
@@ -179,21 +167,20 @@ TEST_F(SettingsFixture, HandEditedFileLoadsAsTheUserMeantIt)
     EXPECT_EQ(sectionsInFile().first(), "[chart]");
 }
 
-TEST_F(SettingsFixture, LockedAddressIgnoresTheStoredOne)
-{
+TEST_F(SettingsFixture, LockedAddressIgnoresTheStoredOne) {
     writeIni("[ESPConfig]\nLocalIPLocked=1\nComputerIP=10.1.2.3\n");
     Settings s;
     ASSERT_TRUE(s.load(iniPath(), env(), dot));
     EXPECT_EQ(s.edComputerIP(), "127.0.0.1");
 }
 
-TEST_F(SettingsFixture, RoundTripKeepsNumbersOnBothDecimalSystems)
-{
+TEST_F(SettingsFixture, RoundTripKeepsNumbersOnBothDecimalSystems) {
     struct Case {
         QLocale locale;
         QByteArray leftMax, rightMax, battDiff;
     };
-    for (const Case &c : {Case{dot, "25.00", "4.25", "0.75"}, Case{comma, "25,00", "4,25", "0,75"}}) {
+    for (const Case &c :
+         {Case{dot, "25.00", "4.25", "0.75"}, Case{comma, "25,00", "4,25", "0,75"}}) {
         SCOPED_TRACE(c.locale.name().toStdString());
         QFile::remove(iniPath());
         {
@@ -219,8 +206,7 @@ TEST_F(SettingsFixture, RoundTripKeepsNumbersOnBothDecimalSystems)
     }
 }
 
-TEST_F(SettingsFixture, ApplyingALoadedValueRunsItsChangeHandlerOnlyWhenTheStateChanges)
-{
+TEST_F(SettingsFixture, ApplyingALoadedValueRunsItsChangeHandlerOnlyWhenTheStateChanges) {
     writeIni("[Alarm]\nedLow=3.5\ncbHigh=1\n[Chart]\nChartDays=1\n");
     Settings s;
     QSignalSpy spy(&s, &Settings::changed);
@@ -234,8 +220,7 @@ TEST_F(SettingsFixture, ApplyingALoadedValueRunsItsChangeHandlerOnlyWhenTheState
     EXPECT_TRUE(changed.contains(Key::edTitle));
 }
 
-TEST_F(SettingsFixture, UnwritableFileIsReportedWithItsPath)
-{
+TEST_F(SettingsFixture, UnwritableFileIsReportedWithItsPath) {
     const QString path = dir.filePath(QStringLiteral("missing-folder/kelvora.ini"));
     Settings s;
     s.load(path, env(), dot);

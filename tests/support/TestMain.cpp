@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("KELVORA_LOCAL_IP", "127.0.0.1");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

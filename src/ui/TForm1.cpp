@@ -1,0 +1,287 @@
+#include "ui/TForm1.h"
+
+#include "core/EmbeddedFiles.h"
+#include "core/LocalAddress.h"
+#include "core/LocaleFormat.h"
+#include "ui/AppIcon.h"
+#include "ui/SettingsBinding.h"
+#include "ui/TForm2.h"
+#include "ui_TForm1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace kelvora::ui {
+
+using core::Key;
+
+namespace {
+constexpr int kChartPage = 0;
+constexpr int kHighchartPage = 1;
+} // namespace
+
+TForm1::TForm1(core::Application &app, bool headless, QWidget *parent)
+    : QMainWindow(parent), m_app(app), ui(new Ui::TForm1), m_headless(headless) {
+    ui->setupUi(this);
+    setWindowIcon(programIcon());
+    setupToolbar();
+    setupStatusBar();
+    setupTray();
+    bindSettings();
+
+    m_tmrHint = new QTimer(this);
+    m_tmrHint->setInterval(2000);
+    connect(m_tmrHint, &QTimer::timeout, this, &TForm1::tmrHintTimer);
+
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
+    connect(ui->Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+    connect(ui->Exit2, &QAction::triggered, this, &TForm1::Exit1Click);
+    connect(ui->About1, &QAction::triggered, this, &TForm1::About1Click);
+    connect(ui->Help2, &QAction::triggered, this, &TForm1::Help2Click);
+    connect(ui->RestoreKelvora1, &QAction::triggered, this, &TForm1::RestoreKelvora1Click);
+    connect(ui->F1, &QMenu::aboutToShow, this, &TForm1::updateFileMenus);
+    connect(ui->Edit, &QMenu::aboutToShow, this, &TForm1::updateFileMenus);
+    connect(&m_app, &core::Application::dataFilePathChanged, this, [this](const QString &path) {
+        if (auto *label = findChild<QLabel *>(QStringLiteral("Label48")))
+            label->setText(path);
+    });
+
+    m_about = new TForm2(this);
+    m_about->hide();
+}
+
+TForm1::~TForm1() {
+    delete ui;
+}
+
+void TForm1::setupToolbar() {
+    QStyle *st = style();
+    ui->btnSave->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    ui->btnPrint->setIcon(QIcon::fromTheme(QStringLiteral("document-print"),
+                                           st->standardIcon(QStyle::SP_FileDialogDetailedView)));
+    ui->btnCopy->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy"),
+                                          st->standardIcon(QStyle::SP_FileDialogContentsView)));
+    ui->btnExport->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
+    ui->btnCancel->setIcon(st->standardIcon(QStyle::SP_MediaVolumeMuted));
+    for (QWidget *w : {static_cast<QWidget *>(ui->Label45), static_cast<QWidget *>(ui->Label43),
+                       static_cast<QWidget *>(ui->Label92), static_cast<QWidget *>(ui->Animate1),
+                       static_cast<QWidget *>(ui->Label8), static_cast<QWidget *>(ui->btnCancel)})
+        w->hide();
+}
+
+void TForm1::setupStatusBar() {
+    const int widths[4] = {230, 170, 250, 50};
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        if (i < 3) {
+            m_panels[i]->setFixedWidth(widths[i]);
+            statusBar()->addWidget(m_panels[i]);
+        } else {
+            m_panels[i]->setMinimumWidth(widths[i]);
+            statusBar()->addWidget(m_panels[i], 1);
+        }
+    }
+    m_panels[0]->setText(QStringLiteral("Server Stopped"));
+}
+
+void TForm1::setupTray() {
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    m_trayMenu->addAction(ui->RestoreKelvora1);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(ui->Exit2);
+    m_tray = new QSystemTrayIcon(programIcon(), this);
+    m_tray->setObjectName(QStringLiteral("TrayIcon"));
+    m_tray->setToolTip(QStringLiteral("Kelvora"));
+    m_tray->setContextMenu(m_trayMenu);
+    // A left click opens the menu too.
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    m_trayMenu->popup(QCursor::pos());
+            });
+}
+
+void TForm1::bindSettings() {
+    core::Settings &s = m_app.settings();
+    bindCheck(ui->cbMinimize, s, Key::cbMinimize);
+    bindCheck(ui->cbStartMinimized, s, Key::cbStartMinimized);
+    bindCheck(ui->cbSampleWeb, s, Key::cbSampleWeb);
+    bindSpin(ui->spChartDays, s, Key::spChartDays);
+    s.onChange(Key::cbMinimize, this, [this] { cbMinimizeClick(); });
+    auto days = [this, &s] {
+        ui->Label22->setText(s.spChartDays() < 2 ? QStringLiteral("Day") : QStringLiteral("Days"));
+    };
+    s.onChange(Key::spChartDays, this, days);
+    auto highchartTab = [this, &s] {
+        const bool on = s.cbHighChart();
+        ui->PageControl1->setTabVisible(kHighchartPage, on);
+        ui->PageControl1->setTabText(2, on ? QStringLiteral("Configure Charts && Alarms")
+                                           : QStringLiteral("Configure Chart && Alarms"));
+    };
+    s.onChange(Key::cbHighChart, this, highchartTab);
+    highchartTab();
+}
+
+void TForm1::FormCreate() {
+    try {
+        m_app.start();
+    } catch (const core::FileCreateError &e) {
+        const QString text = QString::fromStdString(e.what());
+        if (m_headless)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        else
+            QMessageBox::critical(this, QStringLiteral("Kelvora"), text);
+        return;
+    }
+    const core::Settings &s = m_app.settings();
+    ui->Label94->setText(QStringLiteral("[ ") + m_app.CsvDelimiter() + QStringLiteral(" ]"));
+    const int tab = s.ChartTab();
+    ui->PageControl1->setCurrentIndex(tab == kHighchartPage && s.cbHighChart() ? kHighchartPage
+                                                                               : kChartPage);
+    ui->Label46->setText(core::formatDateTime(s.ComboBox1(), m_app.clock().now(), m_app.locale()));
+    if (!s.ComPort().isEmpty())
+        m_panels[3]->setText(QStringLiteral("  ESP2866 on ") + s.ComPort() + QStringLiteral(", ") +
+                             s.ComBaudRate() + QStringLiteral(" Baud"));
+    ui->Label6->clear();
+    ui->Label72->setText(QStringLiteral("dBm"));
+    ui->Gauge1->setValue(ui->Gauge1->minimum());
+    ui->Label8->hide();
+    ui->Label37->show();
+}
+
+void TForm1::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm1::runHeadless() {
+    FormShow();
+}
+
+void TForm1::FormShow() {
+    if (!core::isValidIPv4(m_app.settings().edComputerIP())) {
+        ui->Label6->setStyleSheet(QStringLiteral("color: red;"));
+        ui->Label6->setText(QStringLiteral("Local IP address is not valid!"));
+        if (auto *send = findChild<QWidget *>(QStringLiteral("btnSend")))
+            send->setEnabled(false);
+    }
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        if (m_app.settings().cbAuto() && startServerAutomatically)
+            startServerAutomatically();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event) {
+    FormCloseQuery();
+    event->accept();
+}
+
+bool TForm1::FormCloseQuery() {
+    if (m_closed)
+        return true;
+    m_closed = true;
+    // An emptied spin box is stored with its minimum value.
+    for (QSpinBox *spin : findChildren<QSpinBox *>())
+        if (spin->cleanText().isEmpty())
+            spin->setValue(spin->minimum());
+    if (beforeClose)
+        beforeClose();
+    const QString error = m_app.close();
+    if (!error.isEmpty()) {
+        if (m_headless)
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+        else
+            QMessageBox::critical(this, QStringLiteral("Kelvora"), error);
+    }
+    m_tray->hide();
+    return true;
+}
+
+void TForm1::requestClose() {
+    close();
+    if (m_headless || !isVisible())
+        QCoreApplication::quit();
+}
+
+void TForm1::changeEvent(QEvent *event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayOption) {
+        // Minimising goes to the notification area: off the taskbar, icon shown.
+        QTimer::singleShot(0, this, [this] {
+            hide();
+            m_tray->show();
+        });
+    }
+}
+
+void TForm1::PageControl1Change(int index) {
+    const bool chartPage = index == kChartPage || index == kHighchartPage;
+    ui->btnSave->setEnabled(chartPage);
+    ui->btnPrint->setEnabled(chartPage);
+    ui->btnCopy->setEnabled(chartPage);
+    ui->Edit->setEnabled(chartPage);
+    ui->Edit->menuAction()->setEnabled(chartPage);
+    if (chartPage)
+        m_app.settings().set(Key::ChartTab, index);
+    updateFileMenus();
+}
+
+void TForm1::updateFileMenus() {
+    const int page = ui->PageControl1->currentIndex();
+    const bool chart = page == kChartPage;
+    const bool highchart = page == kHighchartPage;
+    ui->SaveChartAs1->setVisible(chart);
+    ui->mnuCopyChart->setVisible(chart);
+    ui->mnuSaveHighChart->setVisible(highchart);
+    ui->mnuCopyHighChart->setVisible(highchart);
+    ui->Print1->setVisible(chart || highchart);
+}
+
+void TForm1::cbMinimizeClick() {
+    m_trayOption = m_app.settings().cbMinimize();
+}
+
+void TForm1::RestoreKelvora1Click() {
+    showNormal();
+    raise();
+    activateWindow();
+    m_tray->hide();
+}
+
+void TForm1::Exit1Click() {
+    requestClose();
+}
+
+void TForm1::About1Click() {
+    m_about->move(geometry().topLeft() + QPoint(250, 150));
+    m_about->exec();
+}
+
+void TForm1::Help2Click() {
+    const QString help = m_app.paths().helpFile();
+    if (QFile::exists(help))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+}
+
+void TForm1::tmrHintTimer() {
+    m_tmrHint->stop();
+    ui->Panel29->hide();
+    ui->Panel30->hide();
+}
+
+} // namespace kelvora::ui

@@ -1,0 +1,84 @@
+#pragma once
+#include "core/Application.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace Ui {
+class TForm1;
+}
+
+namespace kelvora::ui {
+
+class TForm2;
+
+/// The main window: shows the models of the subsystems and forwards the user's actions to
+/// them. Holds no business logic of its own.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // `headless`: there is no display; the window is never shown and reports go to stderr.
+    TForm1(core::Application &app, bool headless, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The start sequence: the application's part, then the steps that set up the widgets.
+    // A file the program carries that cannot be written is reported and ends the sequence.
+    void FormCreate();
+    // Runs the show step without showing the window (no display).
+    void runHeadless();
+    bool headless() const { return m_headless; }
+    // Closes the window through the close sequence; also used for SIGTERM and SIGINT.
+    void requestClose();
+
+    QLabel *statusPanel(int index) const { return m_panels[index]; }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    Ui::TForm1 *form() const { return ui; }
+
+    // Steps that later subsystems provide.
+    std::function<void()> startServerAutomatically; // the show step runs it once when cbAuto
+    std::function<void()> beforeClose;              // stop the listener, close the serial port
+
+public Q_SLOTS:
+    void PageControl1Change(int index);
+    void cbMinimizeClick();
+    void RestoreKelvora1Click();
+    void Exit1Click();
+    void About1Click();
+    void Help2Click();
+    void tmrHintTimer();
+    void updateFileMenus(); // which save, print and copy items fit the active page
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void FormShow();
+    bool FormCloseQuery();
+    void bindSettings();
+    void setupStatusBar();
+    void setupTray();
+    void setupToolbar();
+
+    core::Application &m_app;
+    Ui::TForm1 *ui;
+    QPointer<TForm2> m_about;
+    QLabel *m_panels[4] = {};
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    QTimer *m_tmrHint = nullptr;
+    bool m_trayOption = false;
+    bool m_shownOnce = false;
+    bool m_closed = false;
+    bool m_headless = false;
+};
+
+} // namespace kelvora::ui

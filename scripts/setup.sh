@@ -12,7 +12,7 @@ packages=(
     libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
     nodejs npm
     fonts-liberation fonts-dejavu-core
-    xvfb xauth
+    xvfb xauth x11-apps
     python3 python3-aiosmtpd openssl socat curl
     nginx-light influxdb wrk
 )

@@ -4,6 +4,7 @@
 #include "core/LocalAddress.h"
 
 #include <QDir>
+#include <QSerialPortInfo>
 
 namespace kelvora::core {
 
@@ -32,6 +33,9 @@ void Application::start() {
     env.dataFolder = m_paths.dataFolder();
     env.localIPv4 = localIPv4Address();
     env.now = m_clock.now().time();
+    const auto ports = QSerialPortInfo::availablePorts();
+    env.defaultSerialPort =
+        ports.isEmpty() ? QStringLiteral("/dev/ttyUSB0") : ports.first().systemLocation();
     m_settings.load(m_paths.settingsFile(), env, m_locale);
 
     m_csvDelimiter =

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "support/QtPrinters.h"
 
@@ -100,4 +101,21 @@ TEST(AboutBox, CaptionVersionAndButton) {
     EXPECT_TRUE(texts.contains("Kelvora"));
     EXPECT_TRUE(texts.contains("v1.2b"));
     EXPECT_EQ(about.findChild<QPushButton *>("Button1")->text(), "OK");
+}
+
+TEST_F(WindowFixture, MinimisingGoesToTheTrayOnlyWithTheTrayOption) {
+    window.show();
+    window.showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isVisible()) << "without the option the window minimises as usual";
+
+    window.showNormal();
+    app.settings().set(core::Key::cbMinimize, true);
+    window.showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
+    EXPECT_TRUE(window.trayIcon()->isVisible());
+
+    window.form()->RestoreKelvora1->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.trayIcon()->isVisible());
 }

@@ -10,12 +10,13 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-serialport-dev qt6-multimedia-dev
     qt6-webengine-dev libqcustomplot-dev libmicrohttpd-dev libcurl4-openssl-dev libsimpleini-dev
     libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-    nodejs npm
     fonts-liberation fonts-dejavu-core
     xvfb xauth x11-apps
     python3 python3-aiosmtpd openssl socat curl
     nginx-light influxdb wrk
 )
+# Node.js may come from elsewhere (NodeSource bundles npm); install Debian's only when absent.
+command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

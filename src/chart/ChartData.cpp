@@ -15,7 +15,7 @@ constexpr qint64 LimitPage = 250;
 void ChartData::appendLabelled(double value, const QString &label) {
     auto &s5 = values(SeriesId::Series5);
     if (!label.isEmpty())
-        labels.push_back({static_cast<qint64>(s5.size()), label});
+        labels.push_back({s5.size(), label});
     s5.push_back(value);
 }
 

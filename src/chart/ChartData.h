@@ -1,4 +1,6 @@
 #pragma once
+#include "chart/SeriesValues.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -36,7 +38,10 @@ struct PointLabel {
 /// that the live plot and the replay share (window follow, axis widening, pan mode) live here so
 /// that both apply them to the same state without any locking of their own.
 struct ChartData {
-    std::array<std::vector<double>, SeriesCount> series;
+    std::array<SeriesValues, SeriesCount> series{
+        SeriesValues(SeriesValues::Storage::Dense), SeriesValues(SeriesValues::Storage::Dense),
+        SeriesValues(SeriesValues::Storage::Runs), SeriesValues(SeriesValues::Storage::Runs),
+        SeriesValues(SeriesValues::Storage::Runs)};
     std::vector<PointLabel> labels; // ascending index
     AxisRange bottom{0.0, 0.0};
     AxisRange left{0.0, 25.0};
@@ -44,9 +49,9 @@ struct ChartData {
     PanMode panMode = PanMode::Vertical;
     int bottomMarginPercent = 8;
 
-    std::vector<double> &values(SeriesId id) { return series[static_cast<int>(id)]; }
-    const std::vector<double> &values(SeriesId id) const { return series[static_cast<int>(id)]; }
-    qint64 count(SeriesId id) const { return static_cast<qint64>(values(id).size()); }
+    SeriesValues &values(SeriesId id) { return series[static_cast<int>(id)]; }
+    const SeriesValues &values(SeriesId id) const { return series[static_cast<int>(id)]; }
+    qint64 count(SeriesId id) const { return values(id).size(); }
 
     void append(SeriesId id, double value) { values(id).push_back(value); }
     // Appends to Series5 with the given label (empty: no label).

@@ -174,8 +174,7 @@ qint64 ChartModel::count(SeriesId id) const {
 
 double ChartModel::value(SeriesId id, qint64 index) const {
     std::lock_guard lock(m_lock);
-    const auto &v = m_data.values(id);
-    return index >= 0 && index < static_cast<qint64>(v.size()) ? v[index] : 0.0;
+    return m_data.values(id).at(index);
 }
 
 QString ChartModel::pointLabel(qint64 index) const {

@@ -3,7 +3,6 @@
 #include "core/LocaleFormat.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace kelvora::store {
 
@@ -60,30 +59,33 @@ NumberReader::NumberReader(const QLocale &locale) : m_locale(locale) {
 }
 
 std::optional<double> NumberReader::read(std::string_view text) const {
-    // Plain form: optional minus, digits, optionally the separator and digits.
-    char buffer[32];
-    bool plain = m_asciiPoint && !text.empty() && text.size() < sizeof buffer;
-    std::size_t digitsBefore = 0, digitsAfter = 0;
-    bool seenPoint = false;
-    for (std::size_t i = 0; plain && i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            (seenPoint ? digitsAfter : digitsBefore)++;
-            buffer[i] = c;
-        } else if (c == '-' && i == 0) {
-            buffer[i] = c;
-        } else if (c == m_point && !seenPoint) {
-            seenPoint = true;
-            buffer[i] = '.';
-        } else {
-            plain = false;
+    // Plain form: optional minus, digits, optionally the separator and digits. Up to 15 digits
+    // the mantissa and the power of ten are exact, so one division rounds exactly as the
+    // locale's own conversion does.
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    if (m_asciiPoint && !text.empty()) {
+        std::size_t i = text[0] == '-' ? 1 : 0;
+        const bool negative = i == 1;
+        quint64 mantissa = 0;
+        int digits = 0, decimals = 0;
+        bool seenPoint = false, plain = i < text.size();
+        for (; plain && i < text.size(); ++i) {
+            const char c = text[i];
+            if (c >= '0' && c <= '9') {
+                mantissa = mantissa * 10 + static_cast<quint64>(c - '0');
+                ++digits;
+                decimals += seenPoint ? 1 : 0;
+            } else if (c == m_point && !seenPoint && digits > 0) {
+                seenPoint = true;
+            } else {
+                plain = false;
+            }
         }
-    }
-    if (plain && digitsBefore > 0 && (!seenPoint || digitsAfter > 0)) {
-        double value = 0.0;
-        const auto [ptr, ec] = std::from_chars(buffer, buffer + text.size(), value);
-        if (ec == std::errc() && ptr == buffer + text.size())
-            return value;
+        if (plain && digits <= 15 && (!seenPoint || decimals > 0)) {
+            const double v = static_cast<double>(mantissa) / powers[decimals];
+            return negative ? -v : v;
+        }
     }
     return core::parseNumber(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                              m_locale);

@@ -13,6 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -204,6 +211,59 @@ private:
     QString m_monthText, m_lastMonthText;
 };
 
+// The whole file in memory: mapped and read ahead in one go where the system allows it (far
+// cheaper than copying a large history into a fresh buffer), read otherwise.
+class FileBytes {
+public:
+    explicit FileBytes(const QString &path) {
+#ifdef Q_OS_UNIX
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+            void *p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                             MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (p != MAP_FAILED) {
+                m_map = p;
+                m_view = std::string_view(static_cast<const char *>(p),
+                                          static_cast<std::size_t>(st.st_size));
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (m_map)
+            return;
+#endif
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_error = file.errorString();
+            return;
+        }
+        m_bytes = file.readAll();
+        m_view = std::string_view(m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()));
+    }
+    ~FileBytes() {
+#ifdef Q_OS_UNIX
+        if (m_map)
+            ::munmap(m_map, m_view.size());
+#endif
+    }
+    FileBytes(const FileBytes &) = delete;
+    FileBytes &operator=(const FileBytes &) = delete;
+
+    std::string_view view() const {
+        return m_view;
+    }
+    const QString &error() const {
+        return m_error;
+    }
+
+private:
+    void *m_map = nullptr;
+    QByteArray m_bytes;
+    std::string_view m_view;
+    QString m_error;
+};
+
 QString fromView(std::string_view v) {
     return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
 }
@@ -228,13 +288,11 @@ RestoreResult Restorer::RestoreData(const QString &path) {
         return result;
     }
     result.fileFound = true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileBytes bytes(path);
+    if (!bytes.error().isEmpty())
         throw std::runtime_error(
-            QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            QStringLiteral("Cannot open %1: %2").arg(path, bytes.error()).toStdString());
+    const std::string_view text = bytes.view();
 
     std::unique_lock readingLock(m_shared.ReadingLock);
     m_shared.reading.LeftValue = 0.0f;

@@ -54,8 +54,9 @@ QString ChartImage::chartImagePath() const {
 }
 
 QImage ChartImage::render() {
-    if (!m_chart.isVisible() &&
-        (m_chart.width() < 300 || m_chart.height() < 200 || m_chart.size() != m_offscreenSize))
+    // A chart that was never laid out on screen gets a sensible size; otherwise the image shows
+    // it as it is on screen (also while the window sits in the tray).
+    if (!m_chart.isVisible() && (m_chart.width() < 300 || m_chart.height() < 200))
         m_chart.resize(m_offscreenSize);
     m_chart.refresh();
     m_chart.replot(QCustomPlot::rpImmediateRefresh);

@@ -90,6 +90,8 @@ ChartWidget::~ChartWidget() = default;
 
 void ChartWidget::setupAxes() {
     setBackground(Qt::white);
+    setPlottingHint(QCP::phFastPolylines, true);
+    setNoAntialiasingOnDrag(true);
     legend->setVisible(false);
     plotLayout()->insertRow(0);
     m_title = new QCPTextElement(this, QString(), QFont(font().family(), 10, QFont::Bold));

@@ -3,6 +3,7 @@
 // Loads FILE with a 7-day window, then prints the median time of one offscreen chart frame, of
 // a frame after a new reading, of Bitmap with JPEG encoding, and the resident memory. With
 // --shots it also writes a screenshot of the chart widget and the chart image into DIR.
+#include "../store/BenchFigures.h"
 #include "chart/ChartImage.h"
 #include "chart/ChartModel.h"
 #include "chart/ChartWidget.h"
@@ -26,29 +27,9 @@
 
 using namespace kelvora;
 
-namespace {
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-long residentKiB() {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-template <typename F> double timeMs(F f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
-} // namespace
+using bench::median;
+using bench::residentKiB;
+using bench::timeMs;
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -126,15 +107,6 @@ int main(int argc, char **argv) {
     std::printf("resident memory         %.1f MB with the history and the widget\n",
                 residentKiB() / 1024.0);
 
-    if (qEnvironmentVariableIsSet("CHART_DEBUG")) {
-        std::printf("ticks %lld labels %lld margin %d\n",
-                    (long long)widget.xAxis->tickVector().size(),
-                    (long long)widget.xAxis->tickVectorLabels().size(),
-                    widget.axisRect()->margins().bottom());
-        for (auto &l : widget.xAxis->tickVectorLabels())
-            std::printf("[%s]", qPrintable(l));
-        std::printf("\n");
-    }
     if (shots > 0 && shots + 1 < args.size()) {
         const QDir out(args.at(shots + 1));
         widget.grab().save(out.filePath("chart-widget.png"));

@@ -2,6 +2,7 @@
 //   bench_store FILE [rounds]
 // prints the median restore time next to the median of `wc -l FILE` run in the same process
 // run, and the median PlotAndSave + SaveData time per reading without the flush to disk.
+#include "BenchFigures.h"
 #include "chart/ChartModel.h"
 #include "chart/PlotUpdater.h"
 #include "core/Clock.h"
@@ -22,22 +23,8 @@
 
 using namespace kelvora;
 
-namespace {
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-long residentKiB() {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-} // namespace
+using bench::median;
+using bench::residentKiB;
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);

@@ -2,6 +2,7 @@
 // point with its scroll limit check, and the panning mode.
 #include "chart/ChartModel.h"
 #include "chart/ChartData.h"
+#include "chart/ChartSettings.h"
 #include "chart/LabelRules.h"
 #include "chart/PipelineRig.h"
 
@@ -215,4 +216,22 @@ TEST(ChartModelSignals, RepaintIsAskedOnceUntilTheWidgetReads) {
     EXPECT_EQ(n, 2);
     m.appendPoint(SeriesId::Series1, 3);
     EXPECT_EQ(asked, 2);
+}
+
+TEST(ChartModelSetup, FromTheSettingsAndBackAtClose) {
+    kelvora::core::Settings settings;
+    using kelvora::core::Key;
+    settings.set(Key::spSample, 10);
+    settings.set(Key::spChartDays, 2);
+    settings.set(Key::LeftMin, -5.0);
+    settings.set(Key::LeftMax, 30.0);
+    ChartModel m;
+    m.setup(chartSetupFrom(settings));
+    EXPECT_EQ(m.pointsPerDay(), 144);
+    EXPECT_EQ(m.pagePoints(), 288);
+    EXPECT_EQ(m.leftAxis(), (AxisRange{-5, 30}));
+    m.widenLeftAxis(31.0);
+    storeAxisLimits(m, settings);
+    EXPECT_DOUBLE_EQ(settings.LeftMax(), 34.1);
+    EXPECT_DOUBLE_EQ(settings.LeftMin(), -5.0);
 }

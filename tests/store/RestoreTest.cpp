@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace kelvora;
 using chart::SeriesId;
 using core::Key;
@@ -252,4 +255,33 @@ TEST(Restore, QuotedPieceKeepsItsSeparators) {
     EXPECT_EQ(r.records, 1);
     EXPECT_EQ(values(rig.model, SeriesId::Series4), (std::vector<double>{20}))
         << "a quoted set point is not a number and falls back to edHigh";
+}
+
+TEST(Restore, ALiveReadingIsPlottedBeforeOrAfterTheReplayNeverInside) {
+    QTemporaryDir dir;
+    const QString path = generated(dir, 20000);
+    test::PipelineRig rig;
+    rig.recorder.setSyncToDisk(false);
+    std::atomic<bool> go{false}, replayStarted{false}, doneAfterStart{false};
+    QObject::connect(&rig.restorer, &store::Restorer::daysAvailableTextChanged,
+                     [&] { replayStarted = true; }); // emitted inside the replay
+    std::thread http([&] {
+        while (!go)
+            std::this_thread::yield();
+        rig.reading("-40", "3.9");
+        doneAfterStart = replayStarted.load();
+    });
+    go = true;
+    rig.restorer.RestoreData(path);
+    http.join();
+    const qint64 n = rig.model.count(SeriesId::Series1);
+    ASSERT_TRUE(n == 20000 || n == 20001) << n;
+    if (doneAfterStart)
+        EXPECT_EQ(n, 20001) << "a reading finished after the replay began must come after it";
+    for (qint64 i = 0; i < 20000; ++i)
+        ASSERT_FLOAT_EQ(rig.model.value(SeriesId::Series1, i), 20.0f) << "interleaved at " << i;
+    if (n == 20001)
+        EXPECT_FLOAT_EQ(rig.model.value(SeriesId::Series1, 20000), -40.0f);
+    for (SeriesId id : {SeriesId::Series2, SeriesId::Series3, SeriesId::Series4, SeriesId::Series5})
+        EXPECT_EQ(rig.model.count(id), n);
 }

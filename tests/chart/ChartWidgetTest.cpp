@@ -1,6 +1,7 @@
 // The chart widget and the chart image, offscreen: what the chart shows from the model, the
 // user's panning, painting without ReadingLock, and the image files with their overlays.
 #include "chart/ChartWidget.h"
+#include "chart/ChartDays.h"
 #include "chart/ChartImage.h"
 #include "chart/PipelineRig.h"
 #include "chart/SignalGauge.h"
@@ -224,4 +225,23 @@ TEST(ChartImage, ACompleteRestoreWritesTheImageAndStartsTheTimer) {
     EXPECT_TRUE(rig.image.tmrBitmap().isActive());
     EXPECT_EQ(rig.image.tmrBitmap().interval(), 60000);
     EXPECT_EQ(head(rig.image.chartImagePath(), 4), QByteArray("\x89PNG"));
+}
+
+TEST(ChartDays, NewWidthRebuildsWhileVisibleAndAlwaysWritesTheImage) {
+    ChartRig rig;
+    rig.readings(400);
+    rig.settings.set(Key::edChartName, "chart1.png");
+    rig.settings.set(Key::spChartDays, 2);
+    // Not visible yet: only PagePoints and the image.
+    EXPECT_EQ(chart::spChartDaysChange(2, false, rig.model, rig.restorer, rig.recorder, rig.image),
+              "days");
+    EXPECT_EQ(rig.model.pagePoints(), 576);
+    EXPECT_EQ(rig.model.bottomAxis(), (chart::AxisRange{111, 399})) << "no rebuild";
+    EXPECT_TRUE(QFile::exists(rig.image.chartImagePath()));
+    // Visible: rebuilt from the data file with the wider window.
+    chart::spChartDaysChange(2, true, rig.model, rig.restorer, rig.recorder, rig.image);
+    EXPECT_EQ(rig.model.bottomAxis(), (chart::AxisRange{0, 576}));
+    EXPECT_EQ(rig.model.count(SeriesId::Series1), 400);
+    EXPECT_EQ(chart::spChartDaysChange(1, true, rig.model, rig.restorer, rig.recorder, rig.image),
+              "day");
 }

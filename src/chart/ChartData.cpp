@@ -1,0 +1,80 @@
+#include "chart/ChartData.h"
+
+#include "chart/LabelRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvora::chart {
+
+namespace {
+// The chart keeps its points in pages of 250 and checks scroll limits against the first page.
+constexpr qint64 LimitPage = 250;
+} // namespace
+
+void ChartData::appendLabelled(double value, const QString &label) {
+    auto &s5 = values(SeriesId::Series5);
+    if (!label.isEmpty())
+        labels.push_back({s5.size(), label});
+    s5.push_back(value);
+}
+
+void ChartData::clearSeries() {
+    for (auto &s : series)
+        s.clear();
+    labels.clear();
+}
+
+void ChartData::reserve(std::size_t points) {
+    for (auto &s : series)
+        s.reserve(points);
+}
+
+QString ChartData::pointLabel(qint64 index) const {
+    auto it = std::lower_bound(labels.begin(), labels.end(), index,
+                               [](const PointLabel &l, qint64 i) { return l.index < i; });
+    return pointLabelText(it != labels.end() && it->index == index ? it->text : QString());
+}
+
+std::pair<std::vector<PointLabel>::const_iterator, std::vector<PointLabel>::const_iterator>
+ChartData::labelsBetween(double lo, double hi) const {
+    auto first = std::lower_bound(labels.begin(), labels.end(), lo,
+                                  [](const PointLabel &l, double v) { return l.index < v; });
+    auto last = std::upper_bound(first, labels.end(), hi,
+                                 [](double v, const PointLabel &l) { return v < l.index; });
+    return {first, last};
+}
+
+void ChartData::widenLeftAxis(double v) {
+    if (v >= left.max)
+        left.max = v + std::fabs(v) / 10.0;
+    if (v <= left.min)
+        left.min = v - std::fabs(v) / 10.0;
+}
+
+void ChartData::followWindow() {
+    const qint64 n = count(SeriesId::Series1);
+    if (bottom.max - bottom.min >= static_cast<double>(n))
+        return;
+    bottom.min += 1.0;
+    bottom.max += 1.0;
+    scrollBottomChecked(static_cast<double>(n) - (bottom.max + 1.0));
+}
+
+void ChartData::scrollBottomChecked(double offset) {
+    const qint64 n = count(SeriesId::Series1);
+    if (n == 0 || offset == 0.0)
+        return;
+    const double limitMin = 0.0;
+    const double limitMax = static_cast<double>(std::min(n, LimitPage) - 1);
+    if ((offset > 0.0 && limitMax > bottom.max) || (offset < 0.0 && limitMin < bottom.min)) {
+        bottom.min += offset;
+        bottom.max += offset;
+    }
+}
+
+void ChartData::updatePanMode(qint64 pagePoints) {
+    panMode = count(SeriesId::Series1) < pagePoints ? PanMode::Vertical : PanMode::Both;
+}
+
+} // namespace kelvora::chart

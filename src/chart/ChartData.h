@@ -1,0 +1,78 @@
+#pragma once
+#include "chart/SeriesValues.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <vector>
+
+namespace kelvora::chart {
+
+/// The five series of the live chart. Series5 is drawn first and carries the x labels.
+enum class SeriesId {
+    Series1 = 0, // temperature, left axis
+    Series2,     // battery volts, right axis
+    Series3,     // low set point, left axis
+    Series4,     // high set point, left axis
+    Series5,     // battery set point, right axis; labels
+};
+constexpr int SeriesCount = 5;
+
+/// Directions in which the user may drag the chart.
+enum class PanMode { None, Horizontal, Vertical, Both };
+
+struct AxisRange {
+    double min = 0.0;
+    double max = 0.0;
+    bool operator==(const AxisRange &) const = default;
+};
+
+/// A point's x label; only points with a visible label are kept (most readings have none).
+struct PointLabel {
+    qint64 index;
+    QString text; // without the CR in front and the blank behind
+};
+
+/// Points, axes and window of the chart as plain values. The x of a point is its index. The rules
+/// that the live plot and the replay share (window follow, axis widening, pan mode) live here so
+/// that both apply them to the same state without any locking of their own.
+struct ChartData {
+    std::array<SeriesValues, SeriesCount> series{
+        SeriesValues(SeriesValues::Storage::Dense), SeriesValues(SeriesValues::Storage::Dense),
+        SeriesValues(SeriesValues::Storage::Runs), SeriesValues(SeriesValues::Storage::Runs),
+        SeriesValues(SeriesValues::Storage::Runs)};
+    std::vector<PointLabel> labels; // ascending index
+    AxisRange bottom{0.0, 0.0};
+    AxisRange left{0.0, 25.0};
+    AxisRange right{2.8, 4.25};
+    PanMode panMode = PanMode::Vertical;
+    int bottomMarginPercent = 8;
+
+    SeriesValues &values(SeriesId id) { return series[static_cast<int>(id)]; }
+    const SeriesValues &values(SeriesId id) const { return series[static_cast<int>(id)]; }
+    qint64 count(SeriesId id) const { return values(id).size(); }
+
+    void append(SeriesId id, double value) { values(id).push_back(value); }
+    // Appends to Series5 with the given label (empty: no label).
+    void appendLabelled(double value, const QString &label);
+    void clearSeries();
+    void reserve(std::size_t points);
+
+    // The label of point `index` of Series5 as the axis shows it (CR + label + blank).
+    QString pointLabel(qint64 index) const;
+    // Labels with lo <= index <= hi.
+    std::pair<std::vector<PointLabel>::const_iterator, std::vector<PointLabel>::const_iterator>
+    labelsBetween(double lo, double hi) const;
+
+    // Raises the left maximum / lowers the left minimum by a tenth of |v| when v reaches them.
+    void widenLeftAxis(double v);
+    // Keeps the window on the newest point of Series1 once the data no longer fits.
+    void followWindow();
+    // Moves the bottom axis by `offset` if the limits taken from the first 250 points allow.
+    void scrollBottomChecked(double offset);
+    // Vertical only while fewer than a page of readings is plotted.
+    void updatePanMode(qint64 pagePoints);
+};
+
+} // namespace kelvora::chart

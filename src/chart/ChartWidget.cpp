@@ -1,0 +1,271 @@
+#include "chart/ChartWidget.h"
+
+#include "chart/ChartModel.h"
+#include "chart/LabelRules.h"
+#include "core/Settings.h"
+
+#include <cmath>
+
+namespace kelvora::chart {
+
+namespace {
+const QColor Maroon(128, 0, 0);
+const QColor Series5Colour(255, 70, 70);
+const QColor Series3Colour(0, 118, 236);
+const QColor Series2Colour(255, 47, 47);
+const QColor GridColour(235, 235, 235);
+constexpr double LabelRotation = -90.0; // reads upwards
+
+QString axisText(const QString &label) {
+    return QLatin1Char('\n') + label + QLatin1Char(' ');
+}
+} // namespace
+
+/// Ticks at the labelled points inside the window; maroon labels are left empty here and drawn
+/// as items, because one tick label cannot be coloured alone.
+class PointLabelTicker : public QCPAxisTicker {
+public:
+    std::vector<PointLabel> labels; // of the visible window
+
+    void generate(const QCPRange &range, const QLocale &, QChar, int, QVector<double> &ticks,
+                  QVector<double> *subTicks, QVector<QString> *tickLabels) override {
+        ticks.clear();
+        if (subTicks)
+            subTicks->clear();
+        if (tickLabels)
+            tickLabels->clear();
+        for (const PointLabel &l : labels) {
+            if (l.index < range.lower || l.index > range.upper)
+                continue;
+            ticks.append(static_cast<double>(l.index));
+            if (tickLabels) {
+                const QString text = pointLabelText(l.text);
+                tickLabels->append(isMaroonLabel(text) ? QString() : axisText(l.text));
+            }
+        }
+    }
+};
+
+/// Vertical lines every 100 pixels from 50 pixels right of the plot's left edge; fixed in pixels,
+/// they do not move with the data.
+class ChartWidget::VerticalGrid : public QCPLayerable {
+public:
+    explicit VerticalGrid(QCustomPlot *plot) : QCPLayerable(plot, QStringLiteral("grid")) {}
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter *painter) const override {
+        painter->setAntialiasing(false);
+    }
+    void draw(QCPPainter *painter) override {
+        const QRect r = mParentPlot->axisRect()->rect();
+        painter->setPen(QPen(GridColour, 1, Qt::SolidLine));
+        for (int x = r.left() + 50; x < r.right(); x += 100)
+            painter->drawLine(QLineF(x, r.top(), x, r.bottom()));
+    }
+};
+
+ChartWidget::ChartWidget(ChartModel &model, core::Settings &settings, QWidget *parent)
+    : QCustomPlot(parent), m_model(model), m_settings(settings) {
+    setObjectName(QStringLiteral("Chart1"));
+    setupAxes();
+    applySettings();
+    using core::Key;
+    for (Key k : {Key::cbHigh, Key::cbLow, Key::cbBattLow, Key::cbVGrid, Key::edTitle,
+                  Key::edLeftAxis, Key::edRightAxis})
+        settings.onChange(k, this, [this] {
+            applySettings();
+            replot(rpQueuedReplot);
+        });
+    connect(&m_model, &ChartModel::repaintNeeded, this, &ChartWidget::refresh);
+    connect(xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this,
+            &ChartWidget::userMovedBottom);
+    connect(yAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this,
+            &ChartWidget::userMovedLeft);
+    connect(yAxis2, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this,
+            &ChartWidget::userMovedRight);
+    syncFromModel();
+}
+
+ChartWidget::~ChartWidget() = default;
+
+void ChartWidget::setupAxes() {
+    setBackground(Qt::white);
+    setPlottingHint(QCP::phFastPolylines, true);
+    setNoAntialiasingOnDrag(true);
+    legend->setVisible(false);
+    plotLayout()->insertRow(0);
+    m_title = new QCPTextElement(this, QString(), QFont(font().family(), 10, QFont::Bold));
+    plotLayout()->addElement(0, 0, m_title);
+
+    const SeriesId order[] = {SeriesId::Series5, SeriesId::Series4, SeriesId::Series3,
+                              SeriesId::Series2, SeriesId::Series1};
+    for (SeriesId id : order) {
+        const bool right = id == SeriesId::Series5 || id == SeriesId::Series2;
+        QCPGraph *g = addGraph(xAxis, right ? yAxis2 : yAxis);
+        m_graphs[static_cast<int>(id)] = g;
+    }
+    graph(SeriesId::Series5)->setPen(QPen(Series5Colour, 1));
+    graph(SeriesId::Series4)->setPen(QPen(QColor(Qt::blue), 1, Qt::SolidLine));
+    graph(SeriesId::Series3)->setPen(QPen(Series3Colour, 1, Qt::SolidLine));
+    graph(SeriesId::Series2)->setPen(QPen(Series2Colour, 2));
+    graph(SeriesId::Series1)->setPen(QPen(QColor(Qt::blue), 2));
+    graph(SeriesId::Series1)->setName(QStringLiteral("Temperature 1"));
+
+    m_ticker = QSharedPointer<PointLabelTicker>::create();
+    xAxis->setTicker(m_ticker);
+    xAxis->setTicks(true); // tick labels are drawn only with ticks; these have no length
+    xAxis->setTickLength(0, 0);
+    xAxis->setSubTicks(false);
+    xAxis->setTickLabelRotation(LabelRotation);
+    xAxis->grid()->setVisible(false);
+
+    auto leftTicker = QSharedPointer<QCPAxisTickerFixed>::create();
+    leftTicker->setTickStep(0.5);
+    leftTicker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+    yAxis->setTicker(leftTicker);
+    yAxis->setNumberFormat(QStringLiteral("f"));
+    yAxis->setNumberPrecision(1);
+    yAxis->setTickLabelColor(Qt::blue);
+    yAxis->setLabelColor(Qt::blue);
+
+    yAxis2->setVisible(true);
+    yAxis2->setNumberFormat(QStringLiteral("f"));
+    yAxis2->setNumberPrecision(2);
+    yAxis2->setTickLabelColor(Qt::red);
+    yAxis2->setLabelColor(Qt::red);
+    yAxis2->grid()->setVisible(false);
+
+    axisRect()->setAutoMargins(QCP::msLeft | QCP::msRight | QCP::msTop);
+    m_grid = new VerticalGrid(this);
+    setInteraction(QCP::iRangeZoom, false);
+}
+
+void ChartWidget::applySettings() {
+    graph(SeriesId::Series5)->setVisible(m_settings.cbBattLow());
+    graph(SeriesId::Series4)->setVisible(m_settings.cbHigh());
+    graph(SeriesId::Series3)->setVisible(m_settings.cbLow());
+    m_grid->setVisible(m_settings.cbVGrid());
+    m_title->setText(m_settings.edTitle());
+    yAxis->setLabel(m_settings.edLeftAxis());
+    yAxis2->setLabel(m_settings.edRightAxis());
+}
+
+QRect ChartWidget::plotRect() const {
+    return axisRect()->rect();
+}
+
+void ChartWidget::refresh() {
+    syncFromModel();
+    replot(rpQueuedReplot);
+}
+
+void ChartWidget::syncFromModel() {
+    m_syncing = true;
+    const PanMode pan = m_model.read([this](const ChartData &data, quint64) {
+        xAxis->setRange(data.bottom.min, data.bottom.max);
+        yAxis->setRange(data.left.min, data.left.max);
+        yAxis2->setRange(data.right.min, data.right.max);
+        loadWindow(data);
+        return data.panMode;
+    });
+    applyPanMode(pan);
+    m_syncing = false;
+}
+
+void ChartWidget::loadWindow(const ChartData &data) {
+    // The window plus one point on each side, so the lines run to the plot's edges.
+    const qint64 first = static_cast<qint64>(std::floor(data.bottom.min)) - 1;
+    const qint64 last = static_cast<qint64>(std::ceil(data.bottom.max)) + 1;
+    for (int s = 0; s < SeriesCount; ++s) {
+        QVector<QCPGraphData> points;
+        data.series[s].forPolyline(first, last, [&points](qint64 x, double y) {
+            points.append(QCPGraphData(static_cast<double>(x), y));
+        });
+        m_graphs[s]->data()->set(points, true);
+    }
+    const auto [from, to] =
+        data.labelsBetween(static_cast<double>(first), static_cast<double>(last));
+    m_ticker->labels.assign(from, to);
+    fitBottomMargin();
+    placeMaroonLabels(data);
+}
+
+void ChartWidget::fitBottomMargin() {
+    // The axis does not measure labels that change without its knowledge (and not the maroon
+    // items at all), so the room below the plot is set here: the longest label read upwards.
+    const QFontMetrics fm(xAxis->tickLabelFont());
+    int longest = fm.horizontalAdvance(axisText(hourText(23)));
+    for (const PointLabel &l : m_ticker->labels)
+        longest = std::max(longest, fm.horizontalAdvance(axisText(l.text)));
+    QMargins m = axisRect()->margins();
+    m.setBottom(longest + xAxis->tickLabelPadding() + xAxis->offset() + 12);
+    axisRect()->setMargins(m);
+}
+
+void ChartWidget::placeMaroonLabels(const ChartData &) {
+    std::size_t used = 0;
+    for (const PointLabel &l : m_ticker->labels) {
+        if (!isMaroonLabel(pointLabelText(l.text)))
+            continue;
+        if (used == m_maroonLabels.size()) {
+            auto *item = new QCPItemText(this);
+            item->setClipToAxisRect(false);
+            item->setColor(Maroon);
+            item->setRotation(LabelRotation);
+            item->setPositionAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            item->setTextAlignment(Qt::AlignRight);
+            item->position->setTypeX(QCPItemPosition::ptPlotCoords);
+            item->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            item->position->setAxes(xAxis, yAxis);
+            item->position->setAxisRect(axisRect());
+            m_maroonLabels.push_back(item);
+        }
+        QCPItemText *item = m_maroonLabels[used++];
+        item->setFont(xAxis->tickLabelFont());
+        item->setText(axisText(l.text));
+        item->setPadding(QMargins(0, 0, 0, 0));
+        // Just below the axis, where the tick label would be.
+        const double below = (xAxis->tickLabelPadding() + 1.0) / std::max(1, axisRect()->height());
+        item->position->setCoords(static_cast<double>(l.index), 1.0 + below);
+        item->setVisible(true);
+    }
+    for (std::size_t i = used; i < m_maroonLabels.size(); ++i)
+        m_maroonLabels[i]->setVisible(false);
+}
+
+void ChartWidget::applyPanMode(PanMode mode) {
+    Qt::Orientations o;
+    if (mode == PanMode::Horizontal || mode == PanMode::Both)
+        o |= Qt::Horizontal;
+    if (mode == PanMode::Vertical || mode == PanMode::Both)
+        o |= Qt::Vertical;
+    setInteraction(QCP::iRangeDrag, o != Qt::Orientations());
+    axisRect()->setRangeDrag(o);
+    axisRect()->setRangeDragAxes({xAxis}, {yAxis, yAxis2});
+    axisRect()->setRangeZoom(Qt::Orientations());
+}
+
+void ChartWidget::userMovedBottom(const QCPRange &range) {
+    if (m_syncing)
+        return;
+    m_model.setBottomAxis({range.lower, range.upper});
+    // Reload the visible points for the new window before this frame is drawn.
+    m_syncing = true;
+    m_model.read([this](const ChartData &data, quint64) {
+        loadWindow(data);
+        return 0;
+    });
+    m_syncing = false;
+}
+
+void ChartWidget::userMovedLeft(const QCPRange &range) {
+    if (!m_syncing)
+        m_model.setLeftAxis({range.lower, range.upper});
+}
+
+void ChartWidget::userMovedRight(const QCPRange &range) {
+    if (!m_syncing)
+        m_model.setRightAxis({range.lower, range.upper});
+}
+
+} // namespace kelvora::chart

@@ -1,0 +1,49 @@
+#include "chart/PlotUpdater.h"
+
+#include "chart/ChartModel.h"
+#include "core/Clock.h"
+#include "core/LocaleFormat.h"
+#include "core/Settings.h"
+#include "core/SharedState.h"
+#include "store/RecordFormat.h"
+#include "store/Recorder.h"
+
+namespace kelvora::chart {
+
+PlotUpdater::PlotUpdater(ChartModel &model, store::Recorder &recorder, core::Settings &settings,
+                         core::SharedState &shared, const core::Clock &clock, QLocale locale,
+                         core::AlarmEvaluator *alarms, QObject *parent)
+    : QObject(parent), m_model(model), m_recorder(recorder), m_settings(settings), m_shared(shared),
+      m_clock(clock), m_locale(std::move(locale)), m_alarms(alarms) {
+    qRegisterMetaType<SignalStrength>();
+}
+
+double PlotUpdater::setPoint(const QString &text) const {
+    const auto v = core::parseNumber(text, m_locale);
+    if (!v)
+        throw store::conversionError(text);
+    return *v;
+}
+
+void PlotUpdater::PlotAndSave() {
+    const core::LatestReading &reading = m_shared.reading;
+    const QString label = m_model.nextLiveLabel(m_clock.now(), m_settings.spChartDays(), m_locale);
+
+    // One point per series; a set point that is not a number ends the update where it is read.
+    m_model.appendLabelledPoint(setPoint(m_settings.edBattVolts()), label);
+    m_model.appendPoint(SeriesId::Series4, setPoint(m_settings.edHigh()));
+    m_model.appendPoint(SeriesId::Series3, setPoint(m_settings.edLow()));
+    m_model.appendPoint(SeriesId::Series2, reading.RightValue);
+    m_model.appendPoint(SeriesId::Series1, reading.LeftValue);
+    m_model.widenLeftAxis(reading.LeftValue);
+
+    m_recorder.SaveData();
+
+    Q_EMIT signalStrengthChanged(SignalStrength::fromRssiText(reading.RssiText));
+    m_model.followWindow();
+    m_model.updatePanMode();
+    if (m_alarms)
+        m_alarms->evaluateAlarms();
+}
+
+} // namespace kelvora::chart

@@ -1,0 +1,12 @@
+#pragma once
+#include <QLocale>
+#include <QString>
+
+namespace kelvora::chart {
+
+/// A value rounded to three significant digits and shown with `decimals` decimals (25.46 with
+/// one decimal is "25.5", 3.456 with two is "3.46"); beyond three integer digits the scientific
+/// form is used.
+QString threeDigitText(double value, int decimals, const QLocale &locale);
+
+} // namespace kelvora::chart

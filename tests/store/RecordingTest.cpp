@@ -1,0 +1,230 @@
+// The data file: the Record bytes, the file name rule with its week of the month, the file-size
+// text, recording failures and recording during a trim.
+#include "chart/PipelineRig.h"
+#include "store/DataFileName.h"
+#include "store/FileSize.h"
+#include "store/RecordFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <thread>
+
+using namespace kelvora;
+using namespace kelvora::store;
+using core::Key;
+
+namespace {
+const QLocale us(QLocale::English, QLocale::UnitedStates);
+const QLocale de(QLocale::German, QLocale::Germany);
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs `f` with the process in the time zone `tz`.
+template <typename F> void inTimeZone(const char *tz, F f) {
+    const QByteArray old = qgetenv("TZ");
+    qputenv("TZ", tz);
+    tzset();
+    f();
+    if (old.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", old);
+    tzset();
+}
+} // namespace
+
+TEST(RecordFormat, OneLineWithSohSeparatorsAndCrLfOnAnyTimeZone) {
+    const QByteArray expected("1718461800\x01"
+                              "21.5\x01"
+                              "3.92\x01"
+                              "20.0\x01"
+                              "3.5\x01"
+                              "3.00\r\n");
+    for (const char *tz : {"UTC", "America/New_York", "Asia/Kolkata", "Pacific/Auckland"}) {
+        inTimeZone(tz, [&] {
+            test::PipelineRig rig(us, QDateTime(QDate(2024, 6, 15), QTime(14, 30)));
+            rig.reading("21.5", "3.92");
+            EXPECT_EQ(readAll(rig.dataFile()), expected) << tz;
+        });
+    }
+    EXPECT_EQ(formatRecord(1718461800, "21.5", "3.92", "20.0", "3.5", "3.00"), expected);
+}
+
+TEST(RecordFormat, CommaSystemStoresTheCommaAndAppends) {
+    test::PipelineRig rig(de, QDateTime(QDate(2024, 6, 15), QTime(14, 30)));
+    rig.reading("21,5", "3,92");
+    rig.clock.advanceSecs(300);
+    rig.reading("21,6", "3,91");
+    EXPECT_EQ(readAll(rig.dataFile()), QByteArray("1718461800\x01"
+                                                  "21,5\x01"
+                                                  "3,92\x01"
+                                                  "20,0\x01"
+                                                  "3,5\x01"
+                                                  "3,00\r\n"
+                                                  "1718462100\x01"
+                                                  "21,6\x01"
+                                                  "3,91\x01"
+                                                  "20,0\x01"
+                                                  "3,5\x01"
+                                                  "3,00\r\n"));
+}
+
+TEST(RecordFormat, TimeStampRoundsToTheNearestSecond) {
+    struct Case {
+        int ms;
+        qint64 stamp;
+    };
+    for (const Case c : {Case{499, 1718461800}, Case{501, 1718461801}, Case{500, 1718461800}}) {
+        test::PipelineRig rig(us, QDateTime(QDate(2024, 6, 15), QTime(14, 30, 0, c.ms)));
+        rig.reading("1", "2");
+        EXPECT_TRUE(readAll(rig.dataFile()).startsWith(QByteArray::number(c.stamp))) << c.ms;
+    }
+}
+
+TEST(RecordFormat, ReadingRuleDropsEmptyPiecesAndKeepsQuotedSeparators) {
+    std::string_view f[6];
+    EXPECT_EQ(splitRecordLine("1\x01"
+                              "2\x01"
+                              "3",
+                              f, 6),
+              3);
+    EXPECT_EQ(splitRecordLine("1\x01\x01"
+                              "3\x01"
+                              "4\x01"
+                              "5\x01"
+                              "6",
+                              f, 6),
+              5);
+    EXPECT_EQ(f[1], "3");
+    EXPECT_EQ(splitRecordLine("1\x01"
+                              "\"a\x01"
+                              "b\"\x01"
+                              "3",
+                              f, 6),
+              3);
+    EXPECT_EQ(f[1], "\"a\x01"
+                    "b\"");
+    EXPECT_EQ(splitRecordLine("", f, 6), 0);
+    EXPECT_EQ(readStamp("1718461800"), 1718461800);
+    EXPECT_EQ(readStamp("17x"), 0);
+    EXPECT_EQ(readStamp("99999999999"), 99999999999) << "64-bit";
+}
+
+TEST(RecordFormat, NumberReaderAgreesWithTheLocale) {
+    struct Case {
+        const char *text;
+        std::optional<double> us, de;
+    };
+    const Case cases[] = {
+        {"21.5", 21.5, std::nullopt},     {"21,5", std::nullopt, 21.5},        {"-12", -12, -12},
+        {"", std::nullopt, std::nullopt}, {"abc", std::nullopt, std::nullopt}, {"1e3", 1000, 1000},
+        {"-0.125", -0.125, std::nullopt}};
+    const NumberReader usReader(us), deReader(de);
+    for (const Case &c : cases) {
+        EXPECT_EQ(usReader.read(c.text), c.us) << c.text;
+        EXPECT_EQ(deReader.read(c.text), c.de) << c.text;
+    }
+}
+
+TEST(DataFileName, WeekOfTheMonthAndNames) {
+    struct Case {
+        QDate date;
+        const char *weekName;
+    };
+    const Case cases[] = {
+        {{2024, 5, 31}, "2024-05-05-data.txt"}, {{2024, 6, 1}, "2024-06-05-data.txt"},
+        {{2024, 6, 2}, "2024-06-05-data.txt"},  {{2024, 6, 3}, "2024-06-01-data.txt"},
+        {{2024, 9, 30}, "2024-09-01-data.txt"}, {{2024, 10, 1}, "2024-10-01-data.txt"},
+        {{2024, 9, 2}, "2024-09-01-data.txt"},  {{2024, 12, 31}, "2024-12-01-data.txt"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(dataFileName(RetentionMode::NewFile, false, c.date), c.weekName)
+            << c.date.toString();
+    for (int day : {1, 15, 31})
+        EXPECT_EQ(dataFileName(RetentionMode::NewFile, true, QDate(2024, 7, day)),
+                  "2024-07-data.txt");
+    for (auto mode : {RetentionMode::Retain, RetentionMode::DontTrim})
+        EXPECT_EQ(dataFilePath(mode, false, "/logs", QDate(2024, 7, 4)), "/logs/data.txt");
+    EXPECT_EQ(dataFilePath(RetentionMode::Retain, true, "/logs/", QDate(2024, 7, 4)),
+              "/logs//data.txt");
+}
+
+TEST(DataFileName, NewPeriodStartsANewFileByItself) {
+    test::PipelineRig rig(us, QDateTime(QDate(2024, 6, 30), QTime(23, 55)));
+    rig.settings.set(Key::rbNewData, true);
+    rig.reading("20", "3.9");
+    rig.clock.set(QDateTime(QDate(2024, 7, 1), QTime(0, 0)));
+    rig.reading("21", "3.9");
+    const QDir d(rig.dir.path());
+    EXPECT_EQ(readAll(d.filePath("2024-06-data.txt")).count('\n'), 1);
+    EXPECT_EQ(readAll(d.filePath("2024-07-data.txt")).count('\n'), 1);
+}
+
+TEST(FileSize, FormatTable) {
+    struct Case {
+        qint64 size;
+        const char *text;
+    };
+    const Case cases[] = {{0, "0 Bytes"},       {1023, "1023 Bytes"},     {1024, "1024 Bytes"},
+                          {1025, "1 KB"},       {1536, "1.5 KB"},         {1048576, "1024 KB"},
+                          {1048577, "1 MB"},    {123456789, "117.74 MB"}, {5368709120, "5 GB"},
+                          {4294967297, "4 GB"}, {4724464025, "4.4 GB"}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(FormatFileSize(c.size, us), c.text) << c.size;
+        EXPECT_EQ(FormatFileSize(c.size, de), QString(c.text).replace('.', ',')) << c.size;
+    }
+}
+
+TEST(Recording, MissingFolderWritesNothingAndShowsTheFailureInRed) {
+    test::PipelineRig rig;
+    rig.settings.set(Key::edDataFile, rig.dir.filePath("missing"));
+    QSignalSpy status(&rig.recorder, &Recorder::recordingStatus);
+    QSignalSpy size(&rig.recorder, &Recorder::fileSizeTextChanged);
+    rig.reading("20", "3.9");
+    EXPECT_FALSE(QDir(rig.dir.filePath("missing")).exists());
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_TRUE(status.at(0).at(0).toString().contains("missing/data.txt"));
+    EXPECT_EQ(status.at(0).at(1).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(size.takeLast().at(0).toString(), "(File size: 0 Bytes)");
+    EXPECT_EQ(rig.model.count(chart::SeriesId::Series1), 1) << "the reading stays on the chart";
+
+    // Once the folder is there again the red text is cleared.
+    QDir(rig.dir.path()).mkdir("missing");
+    rig.reading("20", "3.9");
+    ASSERT_EQ(status.count(), 2);
+    EXPECT_TRUE(status.at(1).at(0).toString().isEmpty());
+    EXPECT_EQ(size.takeLast().at(0).toString(), "(File size: 33 Bytes)");
+}
+
+TEST(Recording, AReadingDuringATrimIsAppendedAfterIt) {
+    test::PipelineRig rig;
+    rig.reading("20", "3.9");
+    auto trim = std::make_unique<RecordingPause>(rig.recorder);
+    EXPECT_TRUE(rig.recorder.RecordingPaused());
+    std::thread http([&] { rig.reading("21", "3.8"); });
+    while (rig.recorder.pendingAppends() == 0)
+        std::this_thread::yield();
+    // The trim rewrites the file while the reading waits for it.
+    {
+        QFile f(rig.dataFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("trimmed\r\n");
+    }
+    trim.reset();
+    http.join();
+    EXPECT_FALSE(rig.recorder.RecordingPaused());
+    const QList<QByteArray> lines = readAll(rig.dataFile()).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "trimmed\r");
+    EXPECT_TRUE(lines[1].contains("\x01"
+                                  "21\x01"
+                                  "3.8\x01"))
+        << lines[1].constData();
+}

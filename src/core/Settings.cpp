@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <mutex>
 
 namespace kelvora::core {
 
@@ -146,13 +147,16 @@ Settings::Settings(QObject *parent) : QObject(parent) {
 }
 
 void Settings::set(Key key, const QVariant &value) {
-    QVariant &slot = m_values[index(key)];
     QVariant typed = value;
-    if (typed.metaType() != slot.metaType() && slot.isValid())
-        typed.convert(slot.metaType());
-    if (slot == typed && slot.isValid())
-        return;
-    slot = typed;
+    {
+        std::unique_lock lock(m_mutex);
+        QVariant &slot = m_values[index(key)];
+        if (typed.metaType() != slot.metaType() && slot.isValid())
+            typed.convert(slot.metaType());
+        if (slot == typed && slot.isValid())
+            return;
+        slot = typed;
+    }
     if (isRetentionChoice(key) && typed.toBool()) {
         for (Key other : {Key::rbSaveData, Key::rbDontTrim, Key::rbNewData})
             if (other != key)

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <shared_mutex>
 #include <vector>
 
 namespace kelvora::core {
@@ -51,12 +52,18 @@ class Settings : public QObject {
 public:
     explicit Settings(QObject *parent = nullptr);
 
-    QVariant value(Key key) const { return m_values[index(key)]; }
-    QString text(Key key) const { return m_values[index(key)].toString(); }
-    bool flag(Key key) const { return m_values[index(key)].toBool(); }
-    int integer(Key key) const { return m_values[index(key)].toInt(); }
-    double number(Key key) const { return m_values[index(key)].toDouble(); }
-    QTime time(Key key) const { return m_values[index(key)].toTime(); }
+    // Reads are safe from any thread (the reading path runs on HTTP threads); writes and the
+    // change signals belong to the GUI thread.
+    QVariant value(Key key) const
+    {
+        std::shared_lock lock(m_mutex);
+        return m_values[index(key)];
+    }
+    QString text(Key key) const { return value(key).toString(); }
+    bool flag(Key key) const { return value(key).toBool(); }
+    int integer(Key key) const { return value(key).toInt(); }
+    double number(Key key) const { return value(key).toDouble(); }
+    QTime time(Key key) const { return value(key).toTime(); }
 
     // Sets a value; emits changed(key) when the value differs from the current one. Selecting
     // one of the retention choices clears the other two, as radio buttons do; checking or
@@ -117,6 +124,7 @@ private:
     static int index(Key key) {
         return static_cast<int>(key);
     }
+    mutable std::shared_mutex m_mutex; // guards m_values
     std::vector<QVariant> m_values;
     QString m_path;
     bool m_loaded = false;

@@ -1,0 +1,57 @@
+#include "alarms/SirenPlayer.h"
+
+#include "alarms/SirenWave.h"
+#include "core/Settings.h"
+
+#include <QThread>
+#include <QUrl>
+
+namespace kelvora::alarms {
+
+SirenPlayer::SirenPlayer(core::Settings &settings, QObject *parent)
+    : QObject(parent), m_settings(settings), m_effect(this) {
+    if (m_folder.isValid()) {
+        m_wavPath = m_folder.filePath(QStringLiteral("siren.wav"));
+        if (SirenWave::writeFile(m_wavPath))
+            m_effect.setSource(QUrl::fromLocalFile(m_wavPath));
+    }
+    m_effect.setLoopCount(1);
+    m_settings.onChange(core::Key::cbSoundAlarm, this, [this] { cbSoundAlarmClick(); });
+}
+
+void SirenPlayer::onGuiThread(const std::function<void()> &action) {
+    if (QThread::currentThread() == thread())
+        action();
+    else
+        QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);
+}
+
+void SirenPlayer::play() {
+    ++m_playCount;
+    onGuiThread([this] {
+        // Fire and forget: without a sound device QSoundEffect stays silent.
+        m_effect.stop();
+        m_effect.play();
+    });
+}
+
+void SirenPlayer::stop() {
+    onGuiThread([this] { m_effect.stop(); });
+}
+
+void SirenPlayer::btnTestSoundClick() {
+    if (m_testCaption == QStringLiteral("Test Sound")) {
+        play();
+        m_testCaption = QStringLiteral("Stop Sound");
+    } else {
+        stop();
+        m_testCaption = QStringLiteral("Test Sound");
+    }
+    emit testSoundCaptionChanged(m_testCaption);
+}
+
+void SirenPlayer::cbSoundAlarmClick() {
+    emit cancelVisibleChanged(m_settings.cbSoundAlarm());
+}
+
+} // namespace kelvora::alarms

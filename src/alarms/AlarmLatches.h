@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+
 #include <atomic>
 
 namespace kelvora::alarms {
@@ -16,6 +18,17 @@ struct AlarmLatches {
     std::atomic<bool> NoSignalMailSent{false};
     std::atomic<bool> NoSignalPushSent{false};
     std::atomic<int> MissedSamples{0};
+
+    // After a successful send of an alarm e-mail: the latches named by its text (one text
+    // can name several).
+    void mailSent(const QString &text) {
+        if (text.contains(QStringLiteral("Battery")))
+            BattMailSent = true;
+        if (text.contains(QStringLiteral("High")))
+            HighMailSent = true;
+        if (text.contains(QStringLiteral("Low Temp")))
+            LowMailSent = true;
+    }
 };
 
 } // namespace kelvora::alarms

@@ -59,7 +59,7 @@ void Mailer::PostEmail(const QString &text) {
         return;
     }
     setStatus(QStringLiteral("Email sent."), false);
-    setLatches(text);
+    m_latches.mailSent(text);
 }
 
 QString Mailer::send(const MailMessage &message, const QDateTime &now) {
@@ -101,15 +101,6 @@ QString Mailer::send(const MailMessage &message, const QDateTime &now) {
     curl.set(CURLOPT_UPLOAD, 1L);
     curl.set(CURLOPT_INFILESIZE_LARGE, curl_off_t(upload.data.size()));
     return curl.perform(); // the session ends with the handle, connected or not
-}
-
-void Mailer::setLatches(const QString &text) {
-    if (text.contains(QStringLiteral("Battery")))
-        m_latches.BattMailSent = true;
-    if (text.contains(QStringLiteral("High")))
-        m_latches.HighMailSent = true;
-    if (text.contains(QStringLiteral("Low Temp")))
-        m_latches.LowMailSent = true;
 }
 
 void Mailer::postEmailAsync(const QString &text) {

@@ -55,7 +55,6 @@ Q_SIGNALS:
 private:
     QString send(const MailMessage &message, const QDateTime &now);
     void setStatus(const QString &text, bool error);
-    void setLatches(const QString &text);
 
     core::Settings &m_settings;
     AlarmLatches &m_latches;

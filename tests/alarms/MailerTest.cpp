@@ -277,7 +277,10 @@ TEST_F(MailerTest, TheAlarmEngineSendsThroughTheRealMailerOncePerEpisode) {
     EXPECT_TRUE(got[QStringLiteral("content")].toString().endsWith(
         QStringLiteral("\r\nHigh Temperature: 25.6 (Fridge)\r\n")));
     EXPECT_TRUE(latches.HighMailSent);
-    EXPECT_TRUE(s_peer->nextRecord(300).isEmpty()); // the second alarm found the latch set
+    // The second alarm found the latch set: the next message is the one sent after it.
+    mailer.PostEmail(QStringLiteral("marker"));
+    EXPECT_TRUE(s_peer->nextRecord()[QStringLiteral("content")].toString().endsWith(
+        QStringLiteral("\r\nmarker\r\n")));
 }
 
 } // namespace

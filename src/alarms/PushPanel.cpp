@@ -17,7 +17,8 @@ using core::Key;
 PushPanel::PushPanel(core::Settings &settings, PushNotifier &push, SecretGuard &guard,
                      QLocale locale, std::function<void(const QString &)> report, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::PushPanel>()), m_settings(settings), m_push(push),
-      m_guard(guard), m_locale(std::move(locale)), m_report(std::move(report)) {
+      m_guard(guard), m_locale(std::move(locale)), m_report(std::move(report)),
+      m_beep([] { QApplication::beep(); }) {
     ui->setupUi(this);
     SettingsBinding::bind(ui->edUserKey, settings, Key::edUserKey);
     SettingsBinding::bind(ui->edDeviceID, settings, Key::edDeviceID);
@@ -64,7 +65,7 @@ bool PushPanel::eventFilter(QObject *watched, QEvent *event) {
         // Only characters are filtered; moving and editing keys work as usual.
         if (!typed.isEmpty() && (typed[0].isPrint() || typed == u'\b') &&
             !edDeviceIDKeyPress(typed)) {
-            QApplication::beep();
+            m_beep();
             return true;
         }
     }

@@ -29,6 +29,8 @@ public:
 
     void btnNotificationTestClick();
     void Button2Click();
+    // The sound of a refused key (the siren player's beep in the program).
+    void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
     // True when the typed character is accepted by the device id box.
     bool edDeviceIDKeyPress(const QString &typed) const;
 
@@ -44,6 +46,7 @@ private:
     SecretGuard &m_guard;
     QLocale m_locale;
     std::function<void(const QString &)> m_report;
+    std::function<void()> m_beep;
 };
 
 } // namespace kelvora::alarms

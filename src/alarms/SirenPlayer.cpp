@@ -9,11 +9,14 @@
 namespace kelvora::alarms {
 
 SirenPlayer::SirenPlayer(core::Settings &settings, QObject *parent)
-    : QObject(parent), m_settings(settings), m_effect(this) {
+    : QObject(parent), m_settings(settings), m_effect(this), m_beep(this) {
     if (m_folder.isValid()) {
         m_wavPath = m_folder.filePath(QStringLiteral("siren.wav"));
-        if (SirenWave::writeFile(m_wavPath))
+        if (SirenWave::writeFile(m_wavPath, SirenWave::generate()))
             m_effect.setSource(QUrl::fromLocalFile(m_wavPath));
+        const QString beepPath = m_folder.filePath(QStringLiteral("beep.wav"));
+        if (SirenWave::writeFile(beepPath, SirenWave::beep()))
+            m_beep.setSource(QUrl::fromLocalFile(beepPath));
     }
     m_effect.setLoopCount(1);
     m_settings.onChange(core::Key::cbSoundAlarm, this, [this] { cbSoundAlarmClick(); });
@@ -37,6 +40,11 @@ void SirenPlayer::play() {
 
 void SirenPlayer::stop() {
     onGuiThread([this] { m_effect.stop(); });
+}
+
+void SirenPlayer::beep() {
+    m_beep.stop();
+    m_beep.play();
 }
 
 void SirenPlayer::btnTestSoundClick() {

@@ -25,6 +25,8 @@ public:
 
     void play() override;
     void stop() override;
+    // A short 800 Hz beep (a refused key); GUI thread.
+    void beep();
 
     QString wavPath() const { return m_wavPath; }
     int playCount() const { return m_playCount; }
@@ -46,6 +48,7 @@ private:
     QTemporaryDir m_folder;
     QString m_wavPath;
     QSoundEffect m_effect;
+    QSoundEffect m_beep;
     std::atomic<int> m_playCount{0};
     QString m_testCaption = QStringLiteral("Test Sound");
 };

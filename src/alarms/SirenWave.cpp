@@ -24,11 +24,13 @@ void put16(QByteArray &out, quint16 v) {
     out.append(b, 2);
 }
 
-} // namespace
-
-QByteArray SirenWave::generate() {
-    const int frames = int(sampleRate * seconds);
-    const quint32 dataBytes = quint32(frames) * channels * (bitsPerSample / 8);
+// 16-bit stereo PCM at 44.1 kHz, the same value on both channels; `wave(t)` gives the
+// sample at t seconds in -1..1.
+template <typename Wave> QByteArray pcmFile(double seconds, Wave wave) {
+    constexpr int rate = SirenWave::sampleRate, channels = SirenWave::channels;
+    constexpr int bits = SirenWave::bitsPerSample;
+    const int frames = int(rate * seconds);
+    const quint32 dataBytes = quint32(frames) * channels * (bits / 8);
     QByteArray out;
     out.reserve(int(44 + dataBytes));
     out += "RIFF";
@@ -37,37 +39,52 @@ QByteArray SirenWave::generate() {
     put32(out, 16);
     put16(out, 1); // PCM
     put16(out, channels);
-    put32(out, sampleRate);
-    put32(out, sampleRate * channels * bitsPerSample / 8);
-    put16(out, channels * bitsPerSample / 8);
-    put16(out, bitsPerSample);
+    put32(out, rate);
+    put32(out, rate * channels * bits / 8);
+    put16(out, channels * bits / 8);
+    put16(out, bits);
     out += "data";
     put32(out, dataBytes);
-
-    // The pitch sweeps 600..1300 Hz and back once per 1.6 s; a few harmonics give it an
-    // edge, and 20 ms ramps at both ends avoid clicks.
-    constexpr double low = 600.0, high = 1300.0, sweep = 1.6, ramp = 0.02;
-    const double twoPi = 2.0 * std::numbers::pi;
-    double phase = 0.0;
     for (int i = 0; i < frames; ++i) {
-        const double t = double(i) / sampleRate;
-        const double cycle = std::fmod(t, sweep) / sweep;
-        const double shape = cycle < 0.5 ? cycle * 2.0 : (1.0 - cycle) * 2.0;
-        phase += twoPi * (low + (high - low) * shape) / sampleRate;
-        if (phase > twoPi)
-            phase -= twoPi;
-        double v = std::sin(phase) + 0.3 * std::sin(2 * phase) + 0.15 * std::sin(3 * phase);
-        const double envelope = std::min({1.0, t / ramp, (seconds - t) / ramp});
-        v *= 0.45 * envelope;
-        const auto sample = qint16(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0));
+        const auto sample =
+            qint16(std::lround(std::clamp(wave(double(i) / rate), -1.0, 1.0) * 32767.0));
         put16(out, quint16(sample));
         put16(out, quint16(sample));
     }
     return out;
 }
 
-bool SirenWave::writeFile(const QString &path, QString *error) {
-    return core::writeFileAtomically(path, generate(), error);
+// Rises to full volume and falls back over `ramp` seconds at both ends, so no click.
+double envelope(double t, double length, double ramp) {
+    return std::min({1.0, t / ramp, (length - t) / ramp});
+}
+
+} // namespace
+
+QByteArray SirenWave::generate() {
+    // The pitch sweeps 600..1300 Hz and back once per 1.6 s; a few harmonics give it an
+    // edge. The phase is accumulated so the sweep stays smooth.
+    constexpr double low = 600.0, high = 1300.0, sweep = 1.6;
+    const double twoPi = 2.0 * std::numbers::pi;
+    double phase = 0.0;
+    return pcmFile(seconds, [&](double t) {
+        const double cycle = std::fmod(t, sweep) / sweep;
+        const double shape = cycle < 0.5 ? cycle * 2.0 : (1.0 - cycle) * 2.0;
+        phase = std::fmod(phase + twoPi * (low + (high - low) * shape) / sampleRate, twoPi);
+        const double v = std::sin(phase) + 0.3 * std::sin(2 * phase) + 0.15 * std::sin(3 * phase);
+        return 0.45 * v * envelope(t, seconds, 0.02);
+    });
+}
+
+QByteArray SirenWave::beep() {
+    constexpr double frequency = 800.0, length = 0.08;
+    return pcmFile(length, [](double t) {
+        return 0.4 * std::sin(2.0 * std::numbers::pi * frequency * t) * envelope(t, length, 0.005);
+    });
+}
+
+bool SirenWave::writeFile(const QString &path, const QByteArray &wav, QString *error) {
+    return core::writeFileAtomically(path, wav, error);
 }
 
 } // namespace kelvora::alarms

@@ -14,8 +14,10 @@ public:
     static constexpr double seconds = 8.0;
 
     static QByteArray generate();
-    // Writes the file (atomically); false with the reason in `error` on failure.
-    static bool writeFile(const QString &path, QString *error = nullptr);
+    // The key-refusal beep: 800 Hz for 80 ms, same format.
+    static QByteArray beep();
+    // Writes a file (atomically); false with the reason in `error` on failure.
+    static bool writeFile(const QString &path, const QByteArray &wav, QString *error = nullptr);
 };
 
 } // namespace kelvora::alarms

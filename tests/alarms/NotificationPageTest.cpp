@@ -3,6 +3,7 @@
 // and the masked secrets.
 #include "alarms/NotificationPage.h"
 #include "alarms/EmailPanel.h"
+#include "alarms/LostSignalAnimation.h"
 #include "alarms/Mailer.h"
 #include "alarms/PushNotifier.h"
 #include "alarms/PushPanel.h"
@@ -122,12 +123,15 @@ TEST(NotificationPage, DeviceIdAcceptsDigitsBackspaceAndTheDecimalSeparator) {
                                   QLocale(QLocale::German, QLocale::Germany)}) {
         SCOPED_TRACE(locale.name().toStdString());
         PageBench b(locale);
+        int beeps = 0;
+        b.page.pushPanel()->setBeep([&] { ++beeps; });
         auto *edit = b.find<QLineEdit>("edDeviceID");
         edit->setFocus();
         QTest::keyClicks(edit,
                          QStringLiteral("1a2") + locale.decimalPoint() + QStringLiteral("3 :"));
         QTest::keyClick(edit, Qt::Key_Backspace);
         EXPECT_EQ(edit->text(), QStringLiteral("12") + locale.decimalPoint());
+        EXPECT_EQ(beeps, 3); // "a", " " and ":"
         EXPECT_EQ(b.settings.edDeviceID(), edit->text());
         const QString other =
             locale.decimalPoint() == u'.' ? QStringLiteral(",") : QStringLiteral(".");
@@ -181,6 +185,16 @@ TEST(NotificationPage, SecretsAreMaskedUntilTheRightPasswordIsGiven) {
     EXPECT_FALSE(b.settings.cbShowNotekey()); // right click changes the password, not the box
     b.find<QCheckBox>("cbShowNotekey")->click();
     EXPECT_EQ(key->echoMode(), QLineEdit::Normal);
+}
+
+TEST(LostSignalAnimation, RunsOnlyWhileShown) {
+    LostSignalAnimation animation;
+    EXPECT_EQ(animation.objectName(), "Animate1");
+    animation.show();
+    const int first = animation.frame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return animation.frame() != first; }, 5000));
+    animation.hide();
+    EXPECT_FALSE(animation.running()); // a hidden animation stands still
 }
 
 } // namespace

@@ -57,6 +57,23 @@ TEST(Siren, TheFileIsEightSecondsOf16BitStereoAt44100Hz) {
     EXPECT_LT(std::abs(int(sample(int(dataBytes / 4) - 1, 0))), 100);
 }
 
+TEST(Siren, TheBeepIs80MillisecondsOf800Hz) {
+    const QByteArray wav = SirenWave::beep();
+    ASSERT_GE(wav.size(), 44);
+    const quint32 frames = le32(wav, 40) / 4;
+    EXPECT_EQ(frames, 3528u); // 80 ms at 44.1 kHz
+    // 800 Hz: 64 rising zero crossings in 80 ms.
+    int rising = 0;
+    qint16 previous = 0;
+    for (quint32 f = 0; f < frames; ++f) {
+        const auto s = qFromLittleEndian<qint16>(wav.constData() + 44 + f * 4);
+        if (previous < 0 && s >= 0)
+            ++rising;
+        previous = s;
+    }
+    EXPECT_NEAR(rising, 64, 1);
+}
+
 TEST(Siren, TestSoundTogglesItsCaptionAndCancelFollowsTheBox) {
     core::Settings settings;
     SirenPlayer player(settings);

@@ -1,11 +1,10 @@
 #include "alarms/AlarmEngine.h"
 
 #include "alarms/AlertFormat.h"
+#include "alarms/GuiThread.h"
 #include "core/LocaleFormat.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
-
-#include <QThread>
 
 #include <cmath>
 #include <stdexcept>
@@ -187,10 +186,7 @@ void AlarmEngine::switchFlash(bool on) {
         else if (!m_flashWanted)
             m_flash.stop();
     };
-    if (QThread::currentThread() == thread())
-        apply();
-    else
-        QMetaObject::invokeMethod(this, apply, Qt::QueuedConnection);
+    onOwnerThread(this, apply);
 }
 
 void AlarmEngine::tmrAlarmFlashTimer() {
@@ -280,10 +276,7 @@ void AlarmEngine::restartWatchdog() {
         m_watchdog.stop();
         m_watchdog.start();
     };
-    if (QThread::currentThread() == thread())
-        apply();
-    else
-        QMetaObject::invokeMethod(this, apply, Qt::QueuedConnection);
+    onOwnerThread(this, apply);
 }
 
 void AlarmEngine::tmrWatchdogTimer() {

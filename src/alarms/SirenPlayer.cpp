@@ -1,9 +1,9 @@
 #include "alarms/SirenPlayer.h"
 
+#include "alarms/GuiThread.h"
 #include "alarms/SirenWave.h"
 #include "core/Settings.h"
 
-#include <QThread>
 #include <QUrl>
 
 namespace kelvora::alarms {
@@ -22,16 +22,9 @@ SirenPlayer::SirenPlayer(core::Settings &settings, QObject *parent)
     m_settings.onChange(core::Key::cbSoundAlarm, this, [this] { cbSoundAlarmClick(); });
 }
 
-void SirenPlayer::onGuiThread(const std::function<void()> &action) {
-    if (QThread::currentThread() == thread())
-        action();
-    else
-        QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);
-}
-
 void SirenPlayer::play() {
     ++m_playCount;
-    onGuiThread([this] {
+    onOwnerThread(this, [this] {
         // Fire and forget: without a sound device QSoundEffect stays silent.
         m_effect.stop();
         m_effect.play();
@@ -39,7 +32,7 @@ void SirenPlayer::play() {
 }
 
 void SirenPlayer::stop() {
-    onGuiThread([this] { m_effect.stop(); });
+    onOwnerThread(this, [this] { m_effect.stop(); });
 }
 
 void SirenPlayer::beep() {

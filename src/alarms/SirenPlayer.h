@@ -42,8 +42,6 @@ Q_SIGNALS:
     void cancelVisibleChanged(bool visible);              // btnCancel
 
 private:
-    void onGuiThread(const std::function<void()> &action);
-
     core::Settings &m_settings;
     QTemporaryDir m_folder;
     QString m_wavPath;

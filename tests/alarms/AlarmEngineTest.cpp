@@ -2,6 +2,7 @@
 // 32-bit comparisons, the siren window, indicators and flashing, the watchdog.
 #include "alarms/AlarmEngine.h"
 #include "alarms/FakeChannels.h"
+#include "alarms/TestLocales.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
 
@@ -16,8 +17,8 @@ using core::Key;
 
 namespace {
 
-const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
-const QLocale kGerman(QLocale::German, QLocale::Germany);
+const QLocale &kEnglish = test::english;
+const QLocale &kGerman = test::german;
 
 // An engine with recording channels; high alarm on at 20.0, absolute hysteresis 2.0.
 struct EngineBench {

@@ -5,6 +5,7 @@
 #include "alarms/AlarmEngine.h"
 #include "alarms/CurlSession.h"
 #include "alarms/FakeChannels.h"
+#include "alarms/TestLocales.h"
 #include "alarms/TestPeers.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
@@ -25,39 +26,26 @@ using core::Key;
 
 namespace {
 
-const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
-const QLocale kGerman(QLocale::German, QLocale::Germany);
+const QLocale &kEnglish = test::english;
+const QLocale &kGerman = test::german;
 const QString kSmtpScript = QStringLiteral(KELVORA_TEST_DIR "/smtp_peer.py");
 
 class MailerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_certs = new test::TestCertificates;
-        s_peer = new test::PeerProcess;
-        const QString python = test::pythonWith(QStringLiteral("aiosmtpd"));
-        if (python.isEmpty()) {
-            s_setupError = "no python3 with aiosmtpd (apt-get install python3-aiosmtpd)";
-            return;
-        }
-        QString error;
-        if (!s_certs->make(&error)) {
-            s_setupError = error.toStdString();
-            return;
-        }
-        if (!s_peer->start(python, kSmtpScript,
-                           {QStringLiteral("--cert"), s_certs->certFile, QStringLiteral("--key"),
-                            s_certs->keyFile, QStringLiteral("--user"), QStringLiteral("sensor"),
-                            QStringLiteral("--password"), QStringLiteral("s3cret")},
-                           {QStringLiteral("PLAIN"), QStringLiteral("TLS")}))
-            s_setupError = s_peer->errorText().toStdString();
+        s_suite = new test::SuitePeer;
+        s_suite->start(QStringLiteral("aiosmtpd"), kSmtpScript,
+                       {QStringLiteral("--cert"), QStringLiteral("{cert}"), QStringLiteral("--key"),
+                        QStringLiteral("{key}"), QStringLiteral("--user"), QStringLiteral("sensor"),
+                        QStringLiteral("--password"), QStringLiteral("s3cret")},
+                       {QStringLiteral("PLAIN"), QStringLiteral("TLS")});
+        s_peer = &s_suite->process;
+        s_certs = &s_suite->certs;
     }
-    static void TearDownTestSuite() {
-        delete s_peer;
-        delete s_certs;
-    }
+    static void TearDownTestSuite() { delete s_suite; }
 
     void SetUp() override {
-        ASSERT_EQ(s_setupError, "");
+        ASSERT_EQ(s_suite->error, "");
         settings.set(Key::edMailServer, QStringLiteral("127.0.0.1"));
         settings.set(Key::edMailPort, QString::number(s_peer->port(QStringLiteral("PLAIN"))));
         settings.set(Key::edMailFrom, QStringLiteral("Kelvora <alarm@kelvora.test>"));
@@ -81,9 +69,9 @@ protected:
         return out;
     }
 
+    static inline test::SuitePeer *s_suite = nullptr;
     static inline test::TestCertificates *s_certs = nullptr;
     static inline test::PeerProcess *s_peer = nullptr;
-    static inline std::string s_setupError;
 
     core::Settings settings;
     AlarmLatches latches;

@@ -4,6 +4,7 @@
 #include "alarms/AlertFormat.h"
 #include "alarms/CurlSession.h"
 #include "alarms/PushRequest.h"
+#include "alarms/TestLocales.h"
 #include "alarms/TestPeers.h"
 #include "core/Settings.h"
 
@@ -18,8 +19,8 @@ using core::Key;
 
 namespace {
 
-const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
-const QLocale kGerman(QLocale::German, QLocale::Germany);
+const QLocale &kEnglish = test::english;
+const QLocale &kGerman = test::german;
 const QString kKey = QStringLiteral("abcdefghij0123456789"); // 20 characters
 
 TEST(PushRequest, Encodings) {
@@ -86,28 +87,19 @@ TEST(PushRequest, ReplySplit) {
 class PushEndpointTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_certs = new test::TestCertificates;
-        s_peer = new test::PeerProcess;
-        QString error;
-        if (!s_certs->make(&error)) {
-            s_setupError = error.toStdString();
-            return;
-        }
-        const QString python = test::pythonWith(QStringLiteral("json"));
-        if (!s_peer->start(python, QStringLiteral(KELVORA_TEST_DIR "/push_peer.py"),
-                           {QStringLiteral(KELVORA_FIXTURES "/alarms/push_replies.json"),
-                            QStringLiteral("--cert"), s_certs->certFile, QStringLiteral("--key"),
-                            s_certs->keyFile},
-                           {QStringLiteral("PORT"), QStringLiteral("TLS")}))
-            s_setupError = s_peer->errorText().toStdString();
+        s_suite = new test::SuitePeer;
+        s_suite->start(QStringLiteral("json"), QStringLiteral(KELVORA_TEST_DIR "/push_peer.py"),
+                       {QStringLiteral(KELVORA_FIXTURES "/alarms/push_replies.json"),
+                        QStringLiteral("--cert"), QStringLiteral("{cert}"), QStringLiteral("--key"),
+                        QStringLiteral("{key}")},
+                       {QStringLiteral("PORT"), QStringLiteral("TLS")});
+        s_peer = &s_suite->process;
+        s_certs = &s_suite->certs;
     }
-    static void TearDownTestSuite() {
-        delete s_peer;
-        delete s_certs;
-    }
+    static void TearDownTestSuite() { delete s_suite; }
 
     void SetUp() override {
-        ASSERT_EQ(s_setupError, "");
+        ASSERT_EQ(s_suite->error, "");
         settings.set(Key::edUserKey, kKey);
         settings.set(Key::edDeviceID, QStringLiteral("1234"));
         useReply("ok");
@@ -119,9 +111,9 @@ protected:
                                        .arg(QString::fromLatin1(name)));
     }
 
+    static inline test::SuitePeer *s_suite = nullptr;
     static inline test::TestCertificates *s_certs = nullptr;
     static inline test::PeerProcess *s_peer = nullptr;
-    static inline std::string s_setupError;
 
     core::Settings settings;
     core::FixedClock clock{QDateTime(QDate(2026, 5, 5), QTime(14, 30, 12))};

@@ -138,6 +138,25 @@ bool TestCertificates::make(QString *error) {
                d, error);
 }
 
+void SuitePeer::start(const QString &module, const QString &script, QStringList args,
+                      const QStringList &tags) {
+    const QString python = pythonWith(module);
+    if (python.isEmpty()) {
+        error = "no python3 that can import " + module.toStdString() +
+                " (apt-get install python3-aiosmtpd)";
+        return;
+    }
+    QString certError;
+    if (!certs.make(&certError)) {
+        error = certError.toStdString();
+        return;
+    }
+    args.replaceInStrings(QStringLiteral("{cert}"), certs.certFile);
+    args.replaceInStrings(QStringLiteral("{key}"), certs.keyFile);
+    if (!process.start(python, script, args, tags))
+        error = process.errorText().toStdString();
+}
+
 ScopedEnv::ScopedEnv(const char *name, const QString &value)
     : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
     qputenv(name, value.toUtf8());

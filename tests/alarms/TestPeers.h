@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <string>
+
 namespace kelvora::alarms::test {
 
 // A python3 that can import `module` (the Debian interpreter carries python3-aiosmtpd), or an
@@ -40,6 +42,17 @@ struct TestCertificates {
     QTemporaryDir dir;
     QString caFile, otherCaFile, certFile, keyFile;
     bool make(QString *error);
+};
+
+/// A peer started once for a test suite, with the certificates it serves.
+struct SuitePeer {
+    TestCertificates certs;
+    PeerProcess process;
+    std::string error; // empty once the peer runs
+    // Runs `script` with a python3 that can import `module`; "{cert}" and "{key}" in `args`
+    // stand for the server certificate files.
+    void start(const QString &module, const QString &script, QStringList args,
+               const QStringList &tags);
 };
 
 // Sets an environment variable for the lifetime of the object.

@@ -26,8 +26,8 @@ class Mailer : public QObject, public MailSender {
 public:
     struct Limits {
         long connectMs = 5000;  // TCP connect, TLS handshake and the greeting
-        long replySeconds = 20; // each reply of the host once connected
-        long totalMs = 60000;   // the whole send, so a trickling host cannot hold on
+        long replySeconds = 15; // each reply of the host once connected
+        long totalMs = 30000;   // the whole send, so a trickling host cannot hold on
     };
 
     Mailer(core::Settings &settings, AlarmLatches &latches, const core::Clock &clock,

@@ -8,6 +8,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -417,6 +420,33 @@ TEST_F(WatchdogFixture, TheWatchdogRunsWithTheServerAtTheSampleInterval) {
     EXPECT_FALSE(engine->tmrWatchdog().isActive());
     engine->restartWatchdog();
     EXPECT_FALSE(engine->tmrWatchdog().isActive());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WatchdogFixture, TheReadingPathRunsOnAnotherThreadAndReachesTheGuiQueued) {
+    QObject window; // stands for the main window, on this (the GUI) thread
+    QStringList captions;
+    QObject::connect(engine.get(), &AlarmEngine::label43Changed, &window,
+                     [&](const QString &caption, bool visible) {
+                         EXPECT_EQ(QThread::currentThread(), window.thread());
+                         captions << (visible ? caption : QStringLiteral("hidden"));
+                     });
+    std::thread http([&] {
+        reading(QStringLiteral("21"));
+        std::lock_guard lock(shared.ReadingLock);
+        latches.MissedSamples = 5;
+        engine->readingArrived();
+    });
+    http.join();
+    EXPECT_TRUE(captions.isEmpty()); // nothing touched the window from the HTTP thread
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->tmrAlarmFlash().isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !captions.isEmpty(); }, 5000));
+    EXPECT_EQ(captions, QStringList{QStringLiteral("HIGH ALARM")});
+    EXPECT_EQ(latches.MissedSamples, 0);
+    EXPECT_TRUE(engine->tmrWatchdog().isActive());
 }
 
 } // namespace

@@ -1,0 +1,335 @@
+#include "alarms/AlarmEngine.h"
+
+#include "alarms/AlertFormat.h"
+#include "alarms/GuiThread.h"
+#include "core/LocaleFormat.h"
+#include "core/Settings.h"
+#include "core/SharedState.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace kelvora::alarms {
+
+namespace {
+const QString kHigh = QStringLiteral("High");
+const QString kLowTemp = QStringLiteral("Low Temp");
+const QString kBattery = QStringLiteral("Battery");
+} // namespace
+
+AlarmEngine::AlarmEngine(core::Settings &settings, core::SharedState &shared, AlarmLatches &latches,
+                         Channels channels, const core::Clock &clock, QLocale locale,
+                         QObject *parent)
+    : QObject(parent), m_settings(settings), m_shared(shared), m_latches(latches),
+      m_channels(channels), m_clock(clock), m_locale(std::move(locale)),
+      m_senderIdText(settings.edESPid()) {
+    m_latches.MissedSamples = 0;
+    m_latches.BattMailSent = false;
+
+    m_flash.setInterval(250);
+    connect(&m_flash, &QTimer::timeout, this, &AlarmEngine::tmrAlarmFlashTimer);
+    m_watchdog.setInterval(m_settings.spSample() * 60000);
+    connect(&m_watchdog, &QTimer::timeout, this, &AlarmEngine::tmrWatchdogTimer);
+    // A new sample interval (set through the Sender's configuration) takes effect at once.
+    m_settings.onChange(core::Key::spSample, this, [this] {
+        m_watchdog.setInterval(m_settings.spSample() * 60000);
+        restartWatchdog();
+    });
+    m_sendPool.setMaxThreadCount(1);
+}
+
+AlarmEngine::~AlarmEngine() {
+    m_sendPool.waitForDone();
+}
+
+double AlarmEngine::setPoint(const QString &text) const {
+    const auto value = core::parseNumber(text, m_locale);
+    if (!value)
+        throw std::runtime_error(AlertFormat::notAFloat(text).toStdString());
+    return *value;
+}
+
+void AlarmEngine::evaluateAlarms() {
+    // The values keep their 32-bit precision; the set points are converted at full
+    // precision, so a reading that equals its set point text may still lie beyond it.
+    const float left = m_shared.reading.LeftValue;
+    const float right = m_shared.reading.RightValue;
+    highTest(left);
+    lowTest(left);
+    batteryTest(right);
+
+    const bool high = m_settings.cbHigh() && double(left) > setPoint(m_settings.edHigh());
+    const bool low = m_settings.cbLow() && double(left) < setPoint(m_settings.edLow());
+    const bool batt = m_settings.cbBattLow() && double(right) < setPoint(m_settings.edBattVolts());
+    {
+        std::lock_guard lock(m_indicatorMutex);
+        m_highLowCondition = high || low;
+        m_batteryCondition = batt;
+    }
+    switchFlash(high || low || batt);
+    setLabel43(label43Caption(), high || low);
+    setLabel45(batt);
+}
+
+void AlarmEngine::highTest(float left) {
+    const double h = setPoint(m_settings.edHigh());
+    const double p = setPoint(m_settings.edHysteresis());
+    const double hh = m_settings.rbPercent() ? h * p / 100.0 : p;
+    if (double(left) > h && m_settings.cbHigh()) {
+        HandleAlarms(QStringLiteral("High Temperature: ") + m_shared.reading.LeftText);
+    } else if (h - std::fabs(hh) > double(left)) {
+        m_latches.HighMailSent = false;
+        m_latches.HighPushSent = false;
+    }
+}
+
+void AlarmEngine::lowTest(float left) {
+    const double l = setPoint(m_settings.edLow());
+    const double p = setPoint(m_settings.edHysteresis());
+    const double hl = m_settings.rbPercent() ? l * p / 100.0 : p;
+    if (double(left) < l && m_settings.cbLow()) {
+        HandleAlarms(QStringLiteral("Low Temperature: ") + m_shared.reading.LeftText);
+    } else if (l + std::fabs(hl) < double(left)) {
+        m_latches.LowMailSent = false;
+        m_latches.LowPushSent = false;
+    }
+}
+
+void AlarmEngine::batteryTest(float right) {
+    const double b = setPoint(m_settings.edBattVolts());
+    if (double(right) < b && m_settings.cbBattLow()) {
+        HandleAlarms(QStringLiteral("Battery Low: ") + m_shared.reading.RightText +
+                     QStringLiteral("v"));
+    } else if (b + m_settings.BattDiff() < double(right)) {
+        m_latches.BattMailSent = false;
+        m_latches.BattPushSent = false;
+    }
+}
+
+void AlarmEngine::HandleAlarms(const QString &text) {
+    if (text.contains(kHigh)) {
+        setLabel43(QStringLiteral("HIGH ALARM"), true);
+        switchFlash(true);
+    }
+    if (text.contains(kLowTemp)) {
+        setLabel43(QStringLiteral("LOW ALARM"), true);
+        switchFlash(true);
+    }
+    if (text.contains(kBattery)) {
+        setLabel45(true);
+        switchFlash(true);
+    }
+    soundSiren();
+    sendMails(text);
+    sendPushes(text);
+}
+
+bool AlarmEngine::insideSirenWindow(const QTime &now, const QTime &on, const QTime &off) {
+    // Millisecond resolution: times less than 1 ms apart compare equal.
+    const int t = now.msecsSinceStartOfDay();
+    return t > on.msecsSinceStartOfDay() && t <= off.msecsSinceStartOfDay();
+}
+
+void AlarmEngine::soundSiren() {
+    if (!m_settings.cbSoundAlarm())
+        return;
+    if (m_settings.rbAlways() || insideSirenWindow(m_clock.now().time(), m_settings.AlarmTimeOn(),
+                                                   m_settings.AlarmTimeOff()))
+        m_channels.siren.play();
+}
+
+void AlarmEngine::sendMails(const QString &text) {
+    if (!m_settings.cbSendMail())
+        return;
+    const QString mailText =
+        text + QStringLiteral(" (") + m_settings.edESPid() + QStringLiteral(")");
+    // PostEmail sets the latch itself, and only after a successful send.
+    if (!m_latches.BattMailSent && text.contains(kBattery))
+        m_channels.mail.PostEmail(mailText);
+    if (!m_latches.HighMailSent && text.contains(kHigh))
+        m_channels.mail.PostEmail(mailText);
+    if (!m_latches.LowMailSent && text.contains(kLowTemp))
+        m_channels.mail.PostEmail(mailText);
+}
+
+void AlarmEngine::sendPushes(const QString &text) {
+    if (!m_settings.cbNotification())
+        return;
+    const auto &reading = m_shared.reading;
+    const QString id = m_senderIdText;
+    // A failed send throws past the latch, so the next alarming reading tries again.
+    if (!m_latches.BattPushSent && text.contains(kBattery)) {
+        m_channels.push.SendNotification(QStringLiteral("Low Batt.") + reading.RightText +
+                                             QStringLiteral("v ") + id,
+                                         m_settings.LowBattIcon());
+        m_latches.BattPushSent = true;
+    }
+    if (!m_latches.HighPushSent && text.contains(kHigh)) {
+        m_channels.push.SendNotification(QStringLiteral("High Temp.") + reading.LeftText +
+                                             QStringLiteral("c ") + id,
+                                         m_settings.HighTempIcon());
+        m_latches.HighPushSent = true;
+    }
+    if (!m_latches.LowPushSent && text.contains(kLowTemp)) {
+        m_channels.push.SendNotification(QStringLiteral("Low Temp. ") + reading.LeftText +
+                                             QStringLiteral("c ") + id,
+                                         m_settings.LowTempIcon());
+        m_latches.LowPushSent = true;
+    }
+}
+
+void AlarmEngine::switchFlash(bool on) {
+    m_flashWanted = on;
+    auto apply = [this] {
+        if (m_flashWanted && !m_flash.isActive())
+            m_flash.start();
+        else if (!m_flashWanted)
+            m_flash.stop();
+    };
+    onOwnerThread(this, apply);
+}
+
+void AlarmEngine::tmrAlarmFlashTimer() {
+    bool highLow = false, battery = false;
+    {
+        std::lock_guard lock(m_indicatorMutex);
+        highLow = m_highLowCondition;
+        battery = m_batteryCondition;
+    }
+    setLabel43(label43Caption(), !label43Visible() && highLow);
+    setLabel45(!label45Visible() && battery);
+}
+
+void AlarmEngine::setLabel43(const QString &caption, bool visible) {
+    {
+        std::lock_guard lock(m_indicatorMutex);
+        if (m_label43Caption == caption && m_label43Visible == visible)
+            return;
+        m_label43Caption = caption;
+        m_label43Visible = visible;
+    }
+    emit label43Changed(caption, visible);
+}
+
+void AlarmEngine::setLabel45(bool visible) {
+    {
+        std::lock_guard lock(m_indicatorMutex);
+        if (m_label45Visible == visible)
+            return;
+        m_label45Visible = visible;
+    }
+    emit label45Changed(visible);
+}
+
+void AlarmEngine::setAnimation(bool visible) {
+    {
+        std::lock_guard lock(m_indicatorMutex);
+        if (m_animationVisible == visible)
+            return;
+        m_animationVisible = visible;
+    }
+    emit animationVisibleChanged(visible);
+}
+
+bool AlarmEngine::label43Visible() const {
+    std::lock_guard lock(m_indicatorMutex);
+    return m_label43Visible;
+}
+
+QString AlarmEngine::label43Caption() const {
+    std::lock_guard lock(m_indicatorMutex);
+    return m_label43Caption;
+}
+
+bool AlarmEngine::label45Visible() const {
+    std::lock_guard lock(m_indicatorMutex);
+    return m_label45Visible;
+}
+
+bool AlarmEngine::animationVisible() const {
+    std::lock_guard lock(m_indicatorMutex);
+    return m_animationVisible;
+}
+
+void AlarmEngine::readingArrived() {
+    // Called with ReadingLock held: the signal-loss alarm ends here and only here.
+    restartWatchdog();
+    m_latches.MissedSamples = 0;
+    m_latches.NoSignalMailSent = false;
+    m_latches.NoSignalPushSent = false;
+    m_shared.NoDataText.clear();
+    setAnimation(false);
+}
+
+void AlarmEngine::setServerActive(bool active) {
+    m_serverActive = active;
+    if (active)
+        m_watchdog.start();
+    else
+        m_watchdog.stop();
+}
+
+void AlarmEngine::restartWatchdog() {
+    auto apply = [this] {
+        if (!m_serverActive)
+            return;
+        m_watchdog.stop();
+        m_watchdog.start();
+    };
+    onOwnerThread(this, apply);
+}
+
+void AlarmEngine::tmrWatchdogTimer() {
+    const int missed = ++m_latches.MissedSamples;
+    if (missed < m_settings.spLostSamples())
+        return;
+    const bool lostBox = m_settings.cbLostSignal();
+    if (lostBox && m_serverActive && m_settings.cbSoundAlarm())
+        m_channels.siren.play();
+    const bool animate = lostBox && m_serverActive;
+    setAnimation(animate);
+    if (animate && m_settings.cbHighChart())
+        emit highChartRefreshRequested();
+    // The latches are set before the call: one attempt per loss, success or not.
+    const bool mail = m_settings.cbSendMail() && !m_latches.NoSignalMailSent.exchange(true);
+    const bool push = m_settings.cbNotification() && !m_latches.NoSignalPushSent.exchange(true);
+    watchdogSends(mail, push);
+}
+
+void AlarmEngine::watchdogSends(bool mail, bool push) {
+    const QString text =
+        QStringLiteral("No signal from ESP8266 (") + m_settings.edESPid() + QStringLiteral(")");
+    const QString icon = m_settings.NoSignalIcon();
+    const int lostAfter = m_settings.spLostSamples();
+    // Off the GUI thread: a send may wait for a slow host, and marking the signal lost takes
+    // ReadingLock, which a reading with its own sends may hold for a while.
+    m_sendPool.start([this, mail, push, text, icon, lostAfter] {
+        try {
+            if (mail)
+                m_channels.mail.PostEmail(text);
+            if (push)
+                m_channels.push.SendNotification(text, icon);
+            markSignalLost(lostAfter);
+        } catch (const std::exception &e) {
+            emit watchdogError(QString::fromUtf8(e.what()));
+        }
+        emit watchdogTickDone();
+    });
+}
+
+void AlarmEngine::markSignalLost(int lostAfter) {
+    {
+        std::lock_guard lock(m_shared.ReadingLock);
+        // A reading that arrived meanwhile has already ended the loss.
+        if (m_latches.MissedSamples < lostAfter)
+            return;
+        m_shared.reading.RssiText = QStringLiteral("-101");
+    }
+    emit signalLost();
+}
+
+void AlarmEngine::waitForWatchdogSends() {
+    m_sendPool.waitForDone();
+}
+
+} // namespace kelvora::alarms

@@ -1,0 +1,121 @@
+#pragma once
+#include "alarms/AlarmLatches.h"
+#include "alarms/AlertChannels.h"
+#include "core/Clock.h"
+#include "core/ReadingHooks.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <mutex>
+
+namespace kelvora::core {
+class Settings;
+struct SharedState;
+} // namespace kelvora::core
+
+namespace kelvora::alarms {
+
+/// Checks every reading against the high, low and battery set points, watches for a lost
+/// signal, and raises the alarms: tool-bar indicators, siren, e-mail and push, the latter two
+/// once per alarm episode. Lives on the GUI thread, which owns its two timers; the reading
+/// path calls evaluateAlarms() and readingArrived() from HTTP threads with ReadingLock held.
+/// Everything the window shows leaves through signals (connect them queued or auto).
+class AlarmEngine : public QObject, public core::AlarmEvaluator, public core::SignalWatch {
+    Q_OBJECT
+public:
+    struct Channels {
+        MailSender &mail;
+        PushSender &push;
+        Siren &siren;
+    };
+
+    // Takes the Sender's id as SenderIdText, so construct it after the Settings are loaded.
+    AlarmEngine(core::Settings &settings, core::SharedState &shared, AlarmLatches &latches,
+                Channels channels, const core::Clock &clock, QLocale locale,
+                QObject *parent = nullptr);
+    ~AlarmEngine() override;
+
+    void evaluateAlarms() override; // throws std::exception on a bad number or a failed push
+    void readingArrived() override;
+    void HandleAlarms(const QString &text);
+
+    // GUI thread.
+    void tmrWatchdogTimer();
+    void tmrAlarmFlashTimer();
+    // Switches the watchdog with the web server.
+    void setServerActive(bool active);
+    bool serverActive() const { return m_serverActive; }
+    // Switch off, switch on (a reading arrived, a WiFi update was requested); only while the
+    // server is active. Safe from any thread.
+    void restartWatchdog();
+    // Waits until the sends started by watchdog ticks have finished (close sequence, tests).
+    void waitForWatchdogSends();
+
+    const QString &SenderIdText() const { return m_senderIdText; }
+    AlarmLatches &latches() { return m_latches; }
+    QTimer &tmrWatchdog() { return m_watchdog; }
+    QTimer &tmrAlarmFlash() { return m_flash; }
+    bool flashWanted() const { return m_flashWanted; } // last switch request, from any thread
+
+    bool label43Visible() const;
+    QString label43Caption() const;
+    bool label45Visible() const;
+    bool animationVisible() const;
+
+    // Siren window: true when `now` is later than `on` and not later than `off`. A window
+    // that crosses midnight never sounds.
+    static bool insideSirenWindow(const QTime &now, const QTime &on, const QTime &off);
+
+Q_SIGNALS:
+    void label43Changed(const QString &caption, bool visible); // "HIGH ALARM" / "LOW ALARM"
+    void label45Changed(bool visible);                         // "BATTERY LOW"
+    void animationVisibleChanged(bool visible);                // Animate1
+    void signalLost();                          // Label72 := "-100 dBm", Gauge1 := -100
+    void highChartRefreshRequested();           // CreateHighChart, and TabSheet9Show on that page
+    void watchdogError(const QString &message); // for the general error report
+    void watchdogTickDone();
+
+private:
+    double setPoint(const QString &text) const;
+    void highTest(float left);
+    void lowTest(float left);
+    void batteryTest(float right);
+    void sendMails(const QString &text);
+    void sendPushes(const QString &text);
+    void soundSiren();
+    void switchFlash(bool on);
+    void setLabel43(const QString &caption, bool visible);
+    void setLabel45(bool visible);
+    void setAnimation(bool visible);
+    void watchdogSends(bool mail, bool push);
+    void markSignalLost(int lostAfter);
+
+    core::Settings &m_settings;
+    core::SharedState &m_shared;
+    AlarmLatches &m_latches;
+    Channels m_channels;
+    const core::Clock &m_clock;
+    QLocale m_locale;
+    QString m_senderIdText;
+
+    QTimer m_watchdog;
+    QTimer m_flash;
+    std::atomic<bool> m_serverActive{false};
+    std::atomic<bool> m_flashWanted{false};
+
+    // Indicator state, shared by the reading path and the flash tick.
+    mutable std::mutex m_indicatorMutex;
+    QString m_label43Caption;
+    bool m_label43Visible = false;
+    bool m_label45Visible = false;
+    bool m_animationVisible = false;
+    bool m_highLowCondition = false;
+    bool m_batteryCondition = false;
+
+    QThreadPool m_sendPool; // one thread: watchdog sends leave the GUI thread, in order
+};
+
+} // namespace kelvora::alarms

@@ -1,0 +1,22 @@
+#pragma once
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+namespace kelvora::alarms {
+
+/// Texts that carry the send time of an alert, in the system's language and time format.
+class AlertFormat {
+public:
+    // The locale's time separator (":" for most, "." for some).
+    static QString timeSeparator(const QLocale &locale);
+    // First body line of an alarm e-mail: "Thu 05 May 2016 - 14:30:05 - ".
+    static QString mailTimeLine(const QDateTime &at, const QLocale &locale);
+    // Title of a push notification: "Kelvora. 05 May 14:30".
+    static QString pushTitle(const QDateTime &at, const QLocale &locale);
+    // Text of the error raised when a number setting does not convert.
+    static QString notAFloat(const QString &text);
+    static QString notAnInteger(const QString &text);
+};
+
+} // namespace kelvora::alarms

@@ -1,0 +1,36 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <curl/curl.h>
+
+namespace kelvora::alarms {
+
+/// One libcurl easy handle for one transfer, with certificate verification on and an
+/// optional extra certificate authority (the file named by KELVORA_EXTRA_CA_FILE) trusted in
+/// addition to the system's.
+class CurlSession {
+public:
+    CurlSession();
+    ~CurlSession();
+    CurlSession(const CurlSession &) = delete;
+    CurlSession &operator=(const CurlSession &) = delete;
+
+    CURL *handle() const { return m_curl; }
+    template <typename T> void set(CURLoption option, T value) {
+        curl_easy_setopt(m_curl, option, value);
+    }
+    // Runs the transfer; returns an empty string on success, else the error's text.
+    QString perform();
+
+    static constexpr const char *extraCaVariable = "KELVORA_EXTRA_CA_FILE";
+
+private:
+    void trustExtraAuthority();
+
+    CURL *m_curl = nullptr;
+    char m_error[CURL_ERROR_SIZE] = {};
+    QByteArray m_caBundle;
+};
+
+} // namespace kelvora::alarms

@@ -1,0 +1,106 @@
+// The generated siren file and the siren buttons. The machine running the tests may have no
+// sound device; playing must still be harmless.
+#include "alarms/SirenPlayer.h"
+#include "alarms/SirenWave.h"
+#include "core/Settings.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace kelvora;
+using namespace kelvora::alarms;
+
+namespace {
+
+quint32 le32(const QByteArray &b, int at) {
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+quint16 le16(const QByteArray &b, int at) {
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
+
+TEST(Siren, TheFileIsEightSecondsOf16BitStereoAt44100Hz) {
+    core::Settings settings;
+    SirenPlayer player(settings);
+    QFile file(player.wavPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << player.wavPath().toStdString();
+    const QByteArray wav = file.readAll();
+    ASSERT_GE(wav.size(), 44);
+    EXPECT_EQ(wav.left(4), "RIFF");
+    EXPECT_EQ(le32(wav, 4), quint32(wav.size() - 8));
+    EXPECT_EQ(wav.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(le16(wav, 20), 1);          // PCM
+    EXPECT_EQ(le16(wav, 22), 2);          // stereo
+    EXPECT_EQ(le32(wav, 24), 44100u);     // sample rate
+    EXPECT_EQ(le32(wav, 28), 44100u * 4); // byte rate
+    EXPECT_EQ(le16(wav, 32), 4);          // block align
+    EXPECT_EQ(le16(wav, 34), 16);         // bits per sample
+    EXPECT_EQ(wav.mid(36, 4), "data");
+    const quint32 dataBytes = le32(wav, 40);
+    EXPECT_EQ(dataBytes, quint32(wav.size() - 44));
+    EXPECT_DOUBLE_EQ(dataBytes / 4.0 / 44100.0, 8.0);
+
+    // A siren, not silence: loud in the middle, both channels alike, quiet at the very ends.
+    const auto sample = [&](int frame, int channel) {
+        return qFromLittleEndian<qint16>(wav.constData() + 44 + frame * 4 + channel * 2);
+    };
+    int peak = 0;
+    for (int frame = 100000; frame < 101000; ++frame) {
+        peak = std::max(peak, std::abs(int(sample(frame, 0))));
+        ASSERT_EQ(sample(frame, 0), sample(frame, 1));
+    }
+    EXPECT_GT(peak, 8000);
+    EXPECT_LT(std::abs(int(sample(0, 0))), 100);
+    EXPECT_LT(std::abs(int(sample(int(dataBytes / 4) - 1, 0))), 100);
+}
+
+TEST(Siren, TheBeepIs80MillisecondsOf800Hz) {
+    const QByteArray wav = SirenWave::beep();
+    ASSERT_GE(wav.size(), 44);
+    const quint32 frames = le32(wav, 40) / 4;
+    EXPECT_EQ(frames, 3528u); // 80 ms at 44.1 kHz
+    // 800 Hz: 64 rising zero crossings in 80 ms.
+    int rising = 0;
+    qint16 previous = 0;
+    for (quint32 f = 0; f < frames; ++f) {
+        const auto s = qFromLittleEndian<qint16>(wav.constData() + 44 + f * 4);
+        if (previous < 0 && s >= 0)
+            ++rising;
+        previous = s;
+    }
+    EXPECT_NEAR(rising, 64, 1);
+}
+
+TEST(Siren, TestSoundTogglesItsCaptionAndCancelFollowsTheBox) {
+    core::Settings settings;
+    SirenPlayer player(settings);
+    QSignalSpy caption(&player, &SirenPlayer::testSoundCaptionChanged);
+    QSignalSpy cancel(&player, &SirenPlayer::cancelVisibleChanged);
+
+    player.btnTestSoundClick();
+    EXPECT_EQ(player.testSoundCaption(), "Stop Sound");
+    EXPECT_EQ(player.playCount(), 1);
+    player.btnTestSoundClick();
+    EXPECT_EQ(player.testSoundCaption(), "Test Sound");
+    EXPECT_EQ(player.playCount(), 1);
+    ASSERT_EQ(caption.size(), 2);
+    EXPECT_EQ(caption[1][0].toString(), "Test Sound");
+    EXPECT_FALSE(player.isPlaying());
+
+    player.play();
+    player.play(); // replaying restarts; no device is no error
+    player.btnCancelClick();
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.playCount(), 3);
+
+    settings.set(core::Key::cbSoundAlarm, true);
+    settings.set(core::Key::cbSoundAlarm, false);
+    ASSERT_EQ(cancel.size(), 2);
+    EXPECT_TRUE(cancel[0][0].toBool());
+    EXPECT_FALSE(cancel[1][0].toBool());
+}
+
+} // namespace

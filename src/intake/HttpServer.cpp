@@ -142,6 +142,13 @@ struct HttpServer::Glue {
         }
         return sendReply(connection, reply);
     }
+
+    static void connectionEvent(void *cls, MHD_Connection *, void **,
+                                MHD_ConnectionNotificationCode code) {
+        auto *server = static_cast<HttpServer *>(cls);
+        if (server->m_observer)
+            server->m_observer(code == MHD_CONNECTION_NOTIFY_STARTED);
+    }
 };
 
 HttpServer::HttpServer(Handler handler, ServerLimits limits)

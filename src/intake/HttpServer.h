@@ -44,6 +44,11 @@ public:
     // Stops listening; waits for the handlers in flight to finish.
     void stop();
     bool isActive() const { return m_daemon != nullptr; }
+    // Told of every connection the server takes on (true) and closes (false), on the
+    // connection's thread. Set it before start().
+    void setConnectionObserver(std::function<void(bool opened)> observer) {
+        m_observer = std::move(observer);
+    }
     // The port actually bound (useful when started on port 0).
     int boundPort() const;
     const ServerLimits &limits() const { return m_limits; }
@@ -53,6 +58,7 @@ public:
 private:
     struct Glue;
     Handler m_handler;
+    std::function<void(bool)> m_observer;
     ServerLimits m_limits;
     std::unique_ptr<StartLog> m_log;
     MHD_Daemon *m_daemon = nullptr;

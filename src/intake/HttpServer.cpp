@@ -187,7 +187,7 @@ bool HttpServer::start(const QString &ipv4, int port, QString *error) {
         m_limits.perAddressLimit, MHD_OPTION_CONNECTION_TIMEOUT, m_limits.timeoutSeconds,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, m_limits.connectionMemory, MHD_OPTION_URI_LOG_CALLBACK,
         &rememberUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &requestCompleted, nullptr,
-        MHD_OPTION_END);
+        MHD_OPTION_NOTIFY_CONNECTION, &Glue::connectionEvent, this, MHD_OPTION_END);
     const int savedErrno = errno;
     lock.lock();
     log.capturing = false;

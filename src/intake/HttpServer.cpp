@@ -185,9 +185,10 @@ bool HttpServer::start(const QString &ipv4, int port, QString *error) {
         MHD_OPTION_EXTERNAL_LOGGER, &logMessage, m_log.get(), MHD_OPTION_SOCK_ADDR, &address,
         MHD_OPTION_CONNECTION_LIMIT, m_limits.connectionLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         m_limits.perAddressLimit, MHD_OPTION_CONNECTION_TIMEOUT, m_limits.timeoutSeconds,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, m_limits.connectionMemory, MHD_OPTION_URI_LOG_CALLBACK,
-        &rememberUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &requestCompleted, nullptr,
-        MHD_OPTION_NOTIFY_CONNECTION, &Glue::connectionEvent, this, MHD_OPTION_END);
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, m_limits.connectionMemory, MHD_OPTION_THREAD_STACK_SIZE,
+        m_limits.threadStackBytes, MHD_OPTION_URI_LOG_CALLBACK, &rememberUri, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &requestCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
+        &Glue::connectionEvent, this, MHD_OPTION_END);
     const int savedErrno = errno;
     lock.lock();
     log.capturing = false;

@@ -24,6 +24,11 @@ struct ServerLimits {
     unsigned timeoutSeconds = 15;
     // Bytes per connection for the request line, headers and reply headers.
     std::size_t connectionMemory = 32 * 1024;
+    // Stack of each connection thread. The system's 8 MiB default is too big for the C
+    // library to keep freed stacks for reuse, so every connection paid for mapping a fresh
+    // one (a third of the throughput). 512 KiB is ample for the reading path (chart, data
+    // file, e-mail over TLS) and is what some systems give every secondary thread.
+    std::size_t threadStackBytes = 512 * 1024;
 };
 
 /// The HTTP listener on libmicrohttpd: one binding (IPv4 address and port), a thread per

@@ -40,6 +40,9 @@ public:
     bool serverPasswordMasked() const { return m_passwordMasked; }
 
 public Q_SLOTS:
+    // The show step of the main window: the first time it runs, starts the server when
+    // cbAuto ("Start the server automatically ") is checked. Later showings do nothing.
+    void startAutomatically();
     void btnServerClick();
     void edServerPortExit();
     void cbServerShowClick();
@@ -74,6 +77,7 @@ private:
     Prompt m_prompt;
     AddressSource m_address;
     bool m_windowVisible = false;
+    bool m_autoStartDone = false;
     QString m_caption = QStringLiteral("Start Server");
     QString m_status;
     QString m_serverAddress;

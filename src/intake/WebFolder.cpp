@@ -47,7 +47,13 @@ std::optional<WebFile> WebFolder::open(const QString &document) const {
 }
 
 std::optional<WebFile> WebFolder::openInside(const QString &path) const {
-    const QByteArray root = realPath(m_folder);
+    QByteArray root;
+    {
+        std::lock_guard lock(m_rootMutex);
+        if (m_root.isEmpty())
+            m_root = realPath(m_folder);
+        root = m_root;
+    }
     const QByteArray real = realPath(path);
     if (root.isEmpty() || real.isEmpty() || !real.startsWith(root + '/'))
         return std::nullopt;

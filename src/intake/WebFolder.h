@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <mutex>
 #include <optional>
 
 namespace kelvora::intake {
@@ -21,6 +22,7 @@ struct WebFile {
 class WebFolder {
 public:
     explicit WebFolder(QString folder) : m_folder(std::move(folder)) {}
+    WebFolder(const WebFolder &other) : m_folder(other.m_folder) {}
 
     QString folder() const { return m_folder; }
     // Opens the file for a request's document (e.g. "/js/highstock.js"); nullopt when there
@@ -32,6 +34,8 @@ private:
     static QString findWithoutCase(const QString &dir, const QString &name);
 
     QString m_folder;
+    mutable std::mutex m_rootMutex;
+    mutable QByteArray m_root; // real path of the folder, found at the first request
 };
 
 } // namespace kelvora::intake

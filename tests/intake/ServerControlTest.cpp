@@ -86,6 +86,21 @@ TEST_F(ServerControlFixture, StartAndStopSetTheTextsAndTheStateShown) {
     EXPECT_FALSE(kelvora::sender::httpRequest("http://127.0.0.1:" + port.toStdString() + "/").ok);
 }
 
+TEST_F(ServerControlFixture, AutomaticStartHappensAtTheFirstShowingOnly) {
+    settings.set(Key::edServerPort, QString::number(freePort()));
+    control.startAutomatically(); // cbAuto unchecked
+    EXPECT_FALSE(control.isActive());
+
+    ServerControl second(settings, server, dir.path());
+    second.setAddressSource([] { return QStringLiteral("127.0.0.1"); });
+    settings.set(Key::cbAuto, true);
+    second.startAutomatically();
+    EXPECT_TRUE(second.isActive());
+    second.btnServerClick();     // the user stops it
+    second.startAutomatically(); // the window is shown again, from the tray
+    EXPECT_FALSE(second.isActive());
+}
+
 TEST_F(ServerControlFixture, PortThatIsNotANumberChangesNothing) {
     settings.set(Key::edServerPort, QStringLiteral("8o8o"));
     QSignalSpy errors(&control, &ServerControl::errorMessage);

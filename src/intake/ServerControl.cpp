@@ -21,6 +21,14 @@ bool ServerControl::isActive() const {
     return m_server.isActive();
 }
 
+void ServerControl::startAutomatically() {
+    if (m_autoStartDone)
+        return;
+    m_autoStartDone = true;
+    if (m_settings.cbAuto() && !m_server.isActive())
+        btnServerClick();
+}
+
 void ServerControl::btnServerClick() {
     if (m_server.isActive()) {
         m_server.stop();

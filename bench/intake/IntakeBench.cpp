@@ -7,6 +7,8 @@
 #include "intake/MimeTable.h"
 #include "intake/RequestHandler.h"
 
+#include <HttpClient.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -35,18 +37,6 @@ struct WrkFigures {
     std::string latency; // average
     std::string errors;  // socket errors and non-2xx lines, if any
 };
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 WrkFigures runWrk(const std::string &url, int threads, int connections, int seconds) {
     const std::string command = "wrk -t" + std::to_string(threads) + " -c" +
@@ -161,17 +151,16 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "kelvora server: %s\n", qPrintable(error));
         return 1;
     }
-    const int nginxPort = freePort();
+    const int nginxPort = sender::freeLoopbackPort();
     const pid_t nginx = startNginx(dir.path() + "/nginx", web, nginxPort);
     if (nginx <= 0) {
         std::fprintf(stderr, "cannot start nginx\n");
         return 1;
     }
-    // Let nginx bind before the first request: a short warm-up run against it.
+    // Wait until nginx answers before measuring.
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (std::system(("curl -sf -o /dev/null http://127.0.0.1:" + std::to_string(nginxPort) +
-                         "/chart1.jpg")
-                            .c_str()) == 0)
+        if (sender::httpRequest("http://127.0.0.1:" + std::to_string(nginxPort) + "/chart1.jpg")
+                .status == 200)
             break;
         ::usleep(100 * 1000);
     }

@@ -27,19 +27,6 @@ using kelvora::intake::ServerControl;
 
 namespace {
 
-// A port that is free now: bound and released by the system's choice.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 class ServerControlFixture : public ::testing::Test {
 protected:
     ServerControlFixture()
@@ -54,7 +41,7 @@ protected:
 };
 
 TEST_F(ServerControlFixture, StartAndStopSetTheTextsAndTheStateShown) {
-    const QString port = QString::number(freePort());
+    const QString port = QString::number(kelvora::sender::freeLoopbackPort());
     settings.set(Key::edServerPort, port);
     QSignalSpy active(&control, &ServerControl::serverActiveChanged);
     QSignalSpy status(&control, &ServerControl::statusTextChanged);
@@ -87,7 +74,7 @@ TEST_F(ServerControlFixture, StartAndStopSetTheTextsAndTheStateShown) {
 }
 
 TEST_F(ServerControlFixture, AutomaticStartHappensAtTheFirstShowingOnly) {
-    settings.set(Key::edServerPort, QString::number(freePort()));
+    settings.set(Key::edServerPort, QString::number(kelvora::sender::freeLoopbackPort()));
     control.startAutomatically(); // cbAuto unchecked
     EXPECT_FALSE(control.isActive());
 

@@ -24,6 +24,9 @@ struct HttpResult {
 // written (no "." or ".." folding), so tests can send exactly what a hostile client would.
 HttpResult httpRequest(const std::string &url, const HttpOptions &options = {});
 
+// A TCP port on 127.0.0.1 that is free at the moment of the call (for tests and benchmarks).
+int freeLoopbackPort();
+
 // Percent-encodes a query value.
 std::string urlEncode(const std::string &text);
 

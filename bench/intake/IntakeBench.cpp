@@ -111,23 +111,30 @@ pid_t startNginx(const QString &prefix, const QString &root, int port) {
     return pid;
 }
 
-} // namespace
+struct BenchOptions {
+    int seconds = 10;
+    int connections = 16;
+    int threads = 2;
+    int rounds = 3;
+};
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    int seconds = 10, connections = 16, threads = 2, rounds = 3;
+BenchOptions parseOptions(int argc, char **argv) {
+    BenchOptions o;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds"))
-            seconds = std::atoi(argv[i + 1]);
+            o.seconds = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--connections"))
-            connections = std::atoi(argv[i + 1]);
+            o.connections = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--threads"))
-            threads = std::atoi(argv[i + 1]);
+            o.threads = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--rounds"))
-            rounds = std::max(1, std::atoi(argv[i + 1]));
+            o.rounds = std::max(1, std::atoi(argv[i + 1]));
     }
+    return o;
+}
 
-    QTemporaryDir dir;
+// A Web folder holding a 50 KB chart1.jpg, readable by nginx's workers.
+QString makeWebFolder(const QTemporaryDir &dir) {
     const QString web = dir.path() + "/Web";
     QDir().mkpath(web);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -135,7 +142,42 @@ int main(int argc, char **argv) {
     QFile file(web + "/chart1.jpg");
     file.open(QIODevice::WriteOnly);
     file.write(QByteArray(50 * 1024, '\xAB'));
-    file.close();
+    return web;
+}
+
+// Alternates the two servers so that both see the same load on a shared machine; prints each
+// round and the median of each server.
+void compare(const BenchOptions &o, int ourPort, int nginxPort) {
+    const std::string path = "/chart1.jpg";
+    std::vector<WrkFigures> ourRounds, theirRounds;
+    for (int round = 0; round < o.rounds; ++round) {
+        ourRounds.push_back(runWrk("http://127.0.0.1:" + std::to_string(ourPort) + path, o.threads,
+                                   o.connections, o.seconds));
+        theirRounds.push_back(runWrk("http://127.0.0.1:" + std::to_string(nginxPort) + path,
+                                     o.threads, o.connections, o.seconds));
+        std::printf("round %d: kelvora %.1f, nginx %.1f requests/s\n", round + 1,
+                    ourRounds.back().requestsPerSecond, theirRounds.back().requestsPerSecond);
+    }
+    const WrkFigures ours = median(ourRounds);
+    const WrkFigures theirs = median(theirRounds);
+    std::printf("median of %d rounds\n", o.rounds);
+    std::printf("kelvora (libmicrohttpd): %10.1f requests/s, latency avg %s\n%s",
+                ours.requestsPerSecond, ours.latency.c_str(), ours.errors.c_str());
+    std::printf("nginx:                   %10.1f requests/s, latency avg %s\n%s",
+                theirs.requestsPerSecond, theirs.latency.c_str(), theirs.errors.c_str());
+    const double ratio =
+        theirs.requestsPerSecond > 0 ? ours.requestsPerSecond / theirs.requestsPerSecond : 0;
+    std::printf("ratio kelvora/nginx: %.2f (target at least 0.50): %s\n", ratio,
+                ratio >= 0.5 ? "met" : "NOT met");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const BenchOptions options = parseOptions(argc, argv);
+    QTemporaryDir dir;
+    const QString web = makeWebFolder(dir);
 
     core::Settings settings;
     core::SharedState state;
@@ -164,40 +206,15 @@ int main(int argc, char **argv) {
             break;
         ::usleep(100 * 1000);
     }
-
-    const std::string path = "/chart1.jpg";
     const auto limits = server.limits();
-    std::printf("50 KB file, wrk -t%d -c%d -d%ds, Connection: close, 127.0.0.1\n", threads,
-                connections, seconds);
+    std::printf("50 KB file, wrk -t%d -c%d -d%ds, Connection: close, 127.0.0.1\n", options.threads,
+                options.connections, options.seconds);
     std::printf("kelvora limits: %u connections, %u per address, %u s timeout, %zu bytes per "
                 "connection, %zu KiB thread stack\n",
                 limits.connectionLimit, limits.perAddressLimit, limits.timeoutSeconds,
                 limits.connectionMemory, limits.threadStackBytes / 1024);
-    // Alternate the two servers so that both see the same load on a shared machine; report
-    // the median round of each.
-    std::vector<WrkFigures> ourRounds, theirRounds;
-    for (int round = 0; round < rounds; ++round) {
-        ourRounds.push_back(runWrk("http://127.0.0.1:" + std::to_string(server.boundPort()) + path,
-                                   threads, connections, seconds));
-        theirRounds.push_back(runWrk("http://127.0.0.1:" + std::to_string(nginxPort) + path,
-                                     threads, connections, seconds));
-        std::printf("round %d: kelvora %.1f, nginx %.1f requests/s\n", round + 1,
-                    ourRounds.back().requestsPerSecond, theirRounds.back().requestsPerSecond);
-    }
-    const WrkFigures ours = median(ourRounds);
-    const WrkFigures theirs = median(theirRounds);
+    compare(options, server.boundPort(), nginxPort);
     ::kill(nginx, SIGQUIT);
     ::waitpid(nginx, nullptr, 0);
-    server.stop();
-
-    std::printf("median of %d rounds\n", rounds);
-    std::printf("kelvora (libmicrohttpd): %10.1f requests/s, latency avg %s\n%s",
-                ours.requestsPerSecond, ours.latency.c_str(), ours.errors.c_str());
-    std::printf("nginx:                   %10.1f requests/s, latency avg %s\n%s",
-                theirs.requestsPerSecond, theirs.latency.c_str(), theirs.errors.c_str());
-    const double ratio =
-        theirs.requestsPerSecond > 0 ? ours.requestsPerSecond / theirs.requestsPerSecond : 0;
-    std::printf("ratio kelvora/nginx: %.2f (target at least 0.50): %s\n", ratio,
-                ratio >= 0.5 ? "met" : "NOT met");
     return 0;
 }

@@ -78,6 +78,9 @@ TEST(UpdatePoll, UpdateDocumentIsCaseSensitiveAndNeedsLoginWhenNotPending) {
     s.settings.set(Key::cbServerLogin, true);
     s.settings.set(Key::edServerUser, QStringLiteral("admin"));
     EXPECT_EQ(s.get("/update").status, 401);
+    s.state.UpdatePending = true; // the Sender never logs in: the poll needs no login
+    EXPECT_EQ(s.get("/update").status, 200);
+    EXPECT_FALSE(s.state.UpdatePending);
 }
 
 TEST(DataRequest, AcceptedReadingGetsTheExactReplyAndIsProcessedUnderTheLock) {

@@ -1,0 +1,221 @@
+#include "intake/HttpServer.h"
+
+#include "intake/HttpReply.h"
+#include "intake/HttpRequest.h"
+#include "intake/RequestHandler.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace kelvora::intake {
+
+namespace {
+
+// Per request: the URI as it came (MHD hands the handler a decoded copy that stops at a
+// decoded NUL, which must not shorten the path silently).
+struct RequestContext {
+    QByteArray rawUri;
+    bool headersSeen = false;
+};
+
+} // namespace
+
+// Messages the library logs while the daemon starts; the last one explains a failure.
+struct HttpServer::StartLog {
+    std::mutex mutex;
+    bool capturing = false;
+    QString last;
+};
+
+namespace {
+
+void logMessage(void *cls, const char *format, va_list args) {
+    auto &log = *static_cast<HttpServer::StartLog *>(cls);
+    std::lock_guard lock(log.mutex);
+    if (!log.capturing)
+        return; // runtime notices (limits reached, clients gone) are expected under load
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    log.last = QString::fromLocal8Bit(text).trimmed();
+}
+
+void *rememberUri(void *, const char *uri, MHD_Connection *) {
+    auto *context = new RequestContext;
+    context->rawUri = QByteArray(uri ? uri : "");
+    return context;
+}
+
+void requestCompleted(void *, MHD_Connection *, void **context, MHD_RequestTerminationCode) {
+    delete static_cast<RequestContext *>(*context);
+    *context = nullptr;
+}
+
+MHD_Result collectArgument(void *cls, MHD_ValueKind, const char *key, size_t keySize,
+                           const char *value, size_t valueSize) {
+    auto *parameters = static_cast<std::vector<std::pair<QString, QString>> *>(cls);
+    parameters->emplace_back(QString::fromUtf8(key, static_cast<qsizetype>(keySize)),
+                             value ? QString::fromUtf8(value, static_cast<qsizetype>(valueSize))
+                                   : QString());
+    return MHD_YES;
+}
+
+HttpRequest makeRequest(MHD_Connection *connection, const char *method,
+                        const RequestContext &context) {
+    HttpRequest request;
+    request.method = QString::fromLatin1(method);
+    QByteArray path = context.rawUri;
+    const qsizetype query = path.indexOf('?');
+    if (query >= 0)
+        path.truncate(query);
+    request.document = QString::fromUtf8(QByteArray::fromPercentEncoding(path));
+    MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, &collectArgument,
+                                &request.parameters);
+    char *password = nullptr;
+    if (char *user = MHD_basic_auth_get_username_password(connection, &password)) {
+        request.userName = QString::fromUtf8(user);
+        MHD_free(user);
+    }
+    if (password) {
+        request.password = QString::fromUtf8(password);
+        MHD_free(password);
+    }
+    return request;
+}
+
+MHD_Result sendReply(MHD_Connection *connection, HttpReply &reply) {
+    MHD_Response *response = nullptr;
+    if (reply.file.isOpen()) {
+        const std::uint64_t size = reply.file.size();
+        const int fd = reply.file.release();
+        response = MHD_create_response_from_fd64(size, fd);
+        if (!response)
+            ::close(fd);
+    } else {
+        response = MHD_create_response_from_buffer(static_cast<size_t>(reply.body.size()),
+                                                   reply.body.data(), MHD_RESPMEM_MUST_COPY);
+    }
+    if (!response)
+        return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
+                            reply.contentType.toUtf8().constData());
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result queued =
+        reply.realm.isEmpty()
+            ? MHD_queue_response(connection, static_cast<unsigned>(reply.status), response)
+            : MHD_queue_basic_auth_fail_response(connection, reply.realm.toUtf8().constData(),
+                                                 response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+} // namespace
+
+struct HttpServer::Glue {
+    static MHD_Result access(void *cls, MHD_Connection *connection, const char *,
+                             const char *method, const char *, const char *, size_t *uploadSize,
+                             void **context) {
+        auto *server = static_cast<HttpServer *>(cls);
+        auto *request = static_cast<RequestContext *>(*context);
+        if (!request->headersSeen) {
+            request->headersSeen = true;
+            return MHD_YES;
+        }
+        if (*uploadSize != 0) {
+            *uploadSize = 0; // request bodies carry nothing we use
+            return MHD_YES;
+        }
+        HttpReply reply;
+        const QLatin1String m(method);
+        if (m == QLatin1String("GET") || m == QLatin1String("POST") || m == QLatin1String("HEAD")) {
+            server->m_handler(makeRequest(connection, method, *request), reply);
+        } else {
+            reply.status = 501;
+            reply.body = RequestHandler::errorBody(QStringLiteral("Not Implemented"));
+        }
+        return sendReply(connection, reply);
+    }
+
+    static void connectionEvent(void *cls, MHD_Connection *, void **,
+                                MHD_ConnectionNotificationCode code) {
+        auto *server = static_cast<HttpServer *>(cls);
+        if (server->m_observer)
+            server->m_observer(code == MHD_CONNECTION_NOTIFY_STARTED);
+    }
+};
+
+HttpServer::HttpServer(Handler handler, ServerLimits limits)
+    : m_handler(std::move(handler)), m_limits(limits), m_log(std::make_unique<StartLog>()) {}
+
+HttpServer::~HttpServer() {
+    stop();
+}
+
+bool HttpServer::start(const QString &ipv4, int port, QString *error) {
+    stop();
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    if (port < 0 || port > 65535)
+        return fail(QStringLiteral("Port %1 is not in the range 0 to 65535.").arg(port));
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, ipv4.toLatin1().constData(), &address.sin_addr) != 1)
+        return fail(QStringLiteral("%1 is not a valid IPv4 address.").arg(ipv4));
+
+    StartLog &log = *m_log;
+    std::unique_lock lock(log.mutex);
+    log.capturing = true;
+    log.last.clear();
+    lock.unlock();
+    errno = 0;
+    m_daemon = MHD_start_daemon(
+        MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_ERROR_LOG,
+        static_cast<uint16_t>(port), nullptr, nullptr, &Glue::access, this,
+        MHD_OPTION_EXTERNAL_LOGGER, &logMessage, m_log.get(), MHD_OPTION_SOCK_ADDR, &address,
+        MHD_OPTION_CONNECTION_LIMIT, m_limits.connectionLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        m_limits.perAddressLimit, MHD_OPTION_CONNECTION_TIMEOUT, m_limits.timeoutSeconds,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, m_limits.connectionMemory, MHD_OPTION_THREAD_STACK_SIZE,
+        m_limits.threadStackBytes, MHD_OPTION_URI_LOG_CALLBACK, &rememberUri, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &requestCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
+        &Glue::connectionEvent, this, MHD_OPTION_END);
+    const int savedErrno = errno;
+    lock.lock();
+    log.capturing = false;
+    const QString message = log.last;
+    lock.unlock();
+    if (m_daemon)
+        return true;
+    if (!message.isEmpty())
+        return fail(message);
+    return fail(QStringLiteral("Could not bind socket on %1:%2. %3")
+                    .arg(ipv4)
+                    .arg(port)
+                    .arg(QString::fromLocal8Bit(std::strerror(savedErrno ? savedErrno : EINVAL))));
+}
+
+void HttpServer::stop() {
+    if (m_daemon) {
+        MHD_stop_daemon(m_daemon);
+        m_daemon = nullptr;
+    }
+}
+
+int HttpServer::boundPort() const {
+    if (!m_daemon)
+        return 0;
+    const MHD_DaemonInfo *info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
+    return info ? info->port : 0;
+}
+
+} // namespace kelvora::intake

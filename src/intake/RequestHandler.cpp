@@ -1,0 +1,149 @@
+#include "intake/RequestHandler.h"
+
+#include "core/LocaleFormat.h"
+#include "core/ReadingHooks.h"
+#include "core/SharedState.h"
+#include "intake/FixDecimalSeparator.h"
+
+#include <exception>
+#include <mutex>
+
+namespace kelvora::intake {
+
+namespace {
+// ServerBusy counts the handlers in flight, so it reads clear only when none runs.
+class BusyGuard {
+public:
+    explicit BusyGuard(std::atomic<int> &busy) : m_busy(busy) { ++m_busy; }
+    ~BusyGuard() { --m_busy; }
+    BusyGuard(const BusyGuard &) = delete;
+    BusyGuard &operator=(const BusyGuard &) = delete;
+
+private:
+    std::atomic<int> &m_busy;
+};
+
+const QString kProgramName = QStringLiteral("Kelvora");
+} // namespace
+
+RequestHandler::RequestHandler(core::SharedState &state, const IntakeSettings &settings,
+                               const MimeTable &mime, WebFolder webFolder, QLocale locale,
+                               QObject *parent)
+    : QObject(parent), m_state(state), m_settings(settings), m_mime(mime),
+      m_webFolder(std::move(webFolder)), m_locale(std::move(locale)) {}
+
+QByteArray RequestHandler::authenticationFailedBody() {
+    return QByteArrayLiteral("<html><head><title>Error</title></head><body><h1>Authentication "
+                             "failed</h1></body></html>");
+}
+
+QByteArray RequestHandler::errorBody(const QString &reason) {
+    return "<html><head><title>Error</title></head><body><h1>" + reason.toUtf8() +
+           "</h1></body></html>";
+}
+
+void RequestHandler::HTTPServerCommandGet(const HttpRequest &request, HttpReply &reply) {
+    BusyGuard busy(m_state.ServerBusy);
+    const IntakeSettings::Snapshot config = m_settings.snapshot();
+
+    // Only one poll may take a pending update, even when two arrive together.
+    if (request.document == QLatin1String("/update") && m_state.UpdatePending.load()) {
+        bool expected = true;
+        if (m_state.UpdatePending.compare_exchange_strong(expected, false)) {
+            answerUpdatePoll(config, reply);
+            return;
+        }
+    }
+    if (request.method == QLatin1String("GET") && !request.parameters.empty())
+        handleDataRequest(request, config, reply);
+    else
+        handleFileRequest(request, config, reply);
+}
+
+void RequestHandler::answerUpdatePoll(const IntakeSettings::Snapshot &config, HttpReply &reply) {
+    reply.status = 200;
+    reply.body = QStringLiteral("UPDATE%1!%2%%3")
+                     .arg(config.resolutionText)
+                     .arg(config.spSample)
+                     .arg(config.spTimeout)
+                     .toUtf8();
+    Q_EMIT updatePollAnswered();
+}
+
+void RequestHandler::handleDataRequest(const HttpRequest &request,
+                                       const IntakeSettings::Snapshot &config, HttpReply &reply) {
+    const QString id = request.parameter(QStringLiteral("id"));
+    if (id != config.edESPid) {
+        reply.status = 200; // not a reading: nothing else changes
+        return;
+    }
+    const QString leftText =
+        FixDecimalSeparator(request.parameter(QStringLiteral("leftaxis")), m_locale);
+    const QString rightText =
+        FixDecimalSeparator(request.parameter(QStringLiteral("rightaxis")), m_locale);
+    const auto leftValue =
+        leftText.isEmpty() ? std::nullopt : core::parseNumber(leftText, m_locale);
+    const auto rightValue =
+        rightText.isEmpty() ? std::nullopt : core::parseNumber(rightText, m_locale);
+
+    reply.status = 200;
+    reply.body = (QLatin1Char('"') + kProgramName + QStringLiteral("\" received: ") + id +
+                  QStringLiteral(",  ") + leftText + QStringLiteral(",   ") + rightText)
+                     .toUtf8();
+
+    // The reading's values and its processing stay together under the lock, so two readings
+    // arriving at once never mix.
+    std::lock_guard lock(m_state.ReadingLock);
+    core::LatestReading &reading = m_state.reading;
+    reading.LeftText = leftText;
+    reading.RightText = rightText;
+    reading.RssiText = request.parameter(QStringLiteral("rssi"));
+    reading.TimeText = request.parameter(QStringLiteral("time"));
+    if (leftValue)
+        reading.LeftValue = static_cast<float>(*leftValue);
+    if (rightValue)
+        reading.RightValue = static_cast<float>(*rightValue);
+    processReading(config.RangeMin, config.RangeMax, reply);
+}
+
+// Called with ReadingLock held.
+void RequestHandler::processReading(double rangeMin, double rangeMax, HttpReply &reply) {
+    m_state.NoDataText.clear();
+    if (core::SignalWatch *watch = m_watch.load())
+        watch->readingArrived();
+    const double left = m_state.reading.LeftValue;
+    core::ReadingProcessor *processor = m_processor.load();
+    if (!processor || left > rangeMax || left < rangeMin)
+        return; // kept in LatestReading only: neither plotted, recorded nor checked
+    try {
+        processor->PlotAndSave();
+    } catch (const std::exception &e) {
+        reply.status = 500;
+        reply.body = QByteArray(e.what());
+    } catch (...) {
+        reply.status = 500;
+        reply.body = QByteArrayLiteral("Internal Server Error");
+    }
+}
+
+void RequestHandler::handleFileRequest(const HttpRequest &request,
+                                       const IntakeSettings::Snapshot &config, HttpReply &reply) {
+    if (config.cbServerLogin &&
+        (request.userName != config.edServerUser || request.password != config.edServerPass)) {
+        reply.status = 401;
+        reply.realm = QStringLiteral("MJPEG-Cam");
+        reply.body = authenticationFailedBody();
+        return;
+    }
+    if (auto file = m_webFolder.open(request.document)) {
+        reply.status = 200;
+        reply.contentType = m_mime.GetMIMEType(file->path);
+        reply.file = std::move(file->body);
+        return;
+    }
+    reply.status = 404;
+    if (request.method != QLatin1String("GET"))
+        reply.body = errorBody(QStringLiteral("Not Found"));
+}
+
+} // namespace kelvora::intake

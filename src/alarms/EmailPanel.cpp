@@ -2,7 +2,7 @@
 
 #include "alarms/Mailer.h"
 #include "alarms/SecretGuard.h"
-#include "alarms/SettingsBinding.h"
+#include "ui/SettingsBinding.h"
 #include "core/Settings.h"
 #include "ui_EmailPanel.h"
 
@@ -15,15 +15,15 @@ EmailPanel::EmailPanel(core::Settings &settings, Mailer &mailer, SecretGuard &gu
     : QWidget(parent), ui(std::make_unique<Ui::EmailPanel>()), m_settings(settings),
       m_mailer(mailer) {
     ui->setupUi(this);
-    SettingsBinding::bind(ui->edMailServer, settings, Key::edMailServer);
-    SettingsBinding::bind(ui->edMailPort, settings, Key::edMailPort);
-    SettingsBinding::bind(ui->edMailUsername, settings, Key::edMailUsername);
-    SettingsBinding::bind(ui->edMailPassword, settings, Key::edMailPassword);
-    SettingsBinding::bind(ui->edMailTo, settings, Key::edMailTo);
-    SettingsBinding::bind(ui->edMailFrom, settings, Key::edMailFrom);
-    SettingsBinding::bind(ui->edMailSubject, settings, Key::edMailSubject);
-    SettingsBinding::bind(ui->cbShowMailPass, settings, Key::cbShowMailPass);
-    SettingsBinding::bind(ui->cbLogin, settings, Key::cbLogin);
+    kelvora::ui::bindText(ui->edMailServer, settings, Key::edMailServer);
+    kelvora::ui::bindText(ui->edMailPort, settings, Key::edMailPort);
+    kelvora::ui::bindText(ui->edMailUsername, settings, Key::edMailUsername);
+    kelvora::ui::bindText(ui->edMailPassword, settings, Key::edMailPassword);
+    kelvora::ui::bindText(ui->edMailTo, settings, Key::edMailTo);
+    kelvora::ui::bindText(ui->edMailFrom, settings, Key::edMailFrom);
+    kelvora::ui::bindText(ui->edMailSubject, settings, Key::edMailSubject);
+    kelvora::ui::bindCheck(ui->cbShowMailPass, settings, Key::cbShowMailPass);
+    kelvora::ui::bindCheck(ui->cbLogin, settings, Key::cbLogin);
     ui->cbUseSSL->setChecked(settings.cbUseSSL());
     settings.onChange(Key::cbUseSSL, this,
                       [this] { ui->cbUseSSL->setChecked(m_settings.cbUseSSL()); });

@@ -2,7 +2,7 @@
 
 #include "alarms/PushNotifier.h"
 #include "alarms/SecretGuard.h"
-#include "alarms/SettingsBinding.h"
+#include "ui/SettingsBinding.h"
 #include "core/Settings.h"
 #include "ui_PushPanel.h"
 
@@ -20,9 +20,9 @@ PushPanel::PushPanel(core::Settings &settings, PushNotifier &push, SecretGuard &
       m_guard(guard), m_locale(std::move(locale)), m_report(std::move(report)),
       m_beep([] { QApplication::beep(); }) {
     ui->setupUi(this);
-    SettingsBinding::bind(ui->edUserKey, settings, Key::edUserKey);
-    SettingsBinding::bind(ui->edDeviceID, settings, Key::edDeviceID);
-    SettingsBinding::bind(ui->cbShowNotekey, settings, Key::cbShowNotekey);
+    kelvora::ui::bindText(ui->edUserKey, settings, Key::edUserKey);
+    kelvora::ui::bindText(ui->edDeviceID, settings, Key::edDeviceID);
+    kelvora::ui::bindCheck(ui->cbShowNotekey, settings, Key::cbShowNotekey);
     ui->Label93->setText(settings.Label93());
     settings.onChange(Key::Label93, this, [this] { ui->Label93->setText(m_settings.Label93()); });
 

@@ -1,6 +1,7 @@
 #include "intake/ServerPanel.h"
 
 #include "core/Settings.h"
+#include "ui/SettingsBinding.h"
 #include "ui_ServerPanel.h"
 
 #include <QInputDialog>
@@ -12,13 +13,13 @@ using core::Key;
 ServerPanel::ServerPanel(core::Settings &settings, ServerControl &control, QWidget *parent)
     : QWidget(parent), m_settings(settings), m_ui(std::make_unique<Ui::ServerPanel>()) {
     m_ui->setupUi(this);
-    bindCheck(m_ui->cbAuto, Key::cbAuto);
-    bindCheck(m_ui->cbServerLogin, Key::cbServerLogin);
-    bindCheck(m_ui->cbServerShow, Key::cbServerShow);
-    bindText(m_ui->edServerPort, Key::edServerPort);
-    bindText(m_ui->edChartName, Key::edChartName);
-    bindText(m_ui->edServerUser, Key::edServerUser);
-    bindText(m_ui->edServerPass, Key::edServerPass);
+    kelvora::ui::bindCheck(m_ui->cbAuto, settings, Key::cbAuto);
+    kelvora::ui::bindCheck(m_ui->cbServerLogin, settings, Key::cbServerLogin);
+    kelvora::ui::bindCheck(m_ui->cbServerShow, settings, Key::cbServerShow);
+    kelvora::ui::bindText(m_ui->edServerPort, settings, Key::edServerPort);
+    kelvora::ui::bindText(m_ui->edChartName, settings, Key::edChartName);
+    kelvora::ui::bindText(m_ui->edServerUser, settings, Key::edServerUser);
+    kelvora::ui::bindText(m_ui->edServerPass, settings, Key::edServerPass);
 
     m_ui->btnServer->setText(control.btnServerCaption());
     m_ui->edServerPort->setEnabled(!control.isActive());
@@ -50,25 +51,6 @@ ServerControl::Prompt ServerPanel::inputBoxPrompt(QWidget *parent) {
             return std::nullopt;
         return answer;
     };
-}
-
-void ServerPanel::bindCheck(QCheckBox *box, Key key) {
-    box->setChecked(m_settings.flag(key));
-    // clicked (not toggled): only the user's click changes the setting; the model's own
-    // changes come back through onChange.
-    connect(box, &QCheckBox::clicked, this,
-            [this, key](bool checked) { m_settings.set(key, checked); });
-    m_settings.onChange(key, box, [this, box, key] { box->setChecked(m_settings.flag(key)); });
-}
-
-void ServerPanel::bindText(QLineEdit *edit, Key key) {
-    edit->setText(m_settings.text(key));
-    connect(edit, &QLineEdit::textEdited, this,
-            [this, key](const QString &text) { m_settings.set(key, text); });
-    m_settings.onChange(key, edit, [this, edit, key] {
-        if (edit->text() != m_settings.text(key))
-            edit->setText(m_settings.text(key));
-    });
 }
 
 } // namespace kelvora::intake

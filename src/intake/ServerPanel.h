@@ -36,8 +36,6 @@ Q_SIGNALS:
     void edChartNameExit();
 
 private:
-    void bindCheck(QCheckBox *box, core::Key key);
-    void bindText(QLineEdit *edit, core::Key key);
 
     core::Settings &m_settings;
     std::unique_ptr<Ui::ServerPanel> m_ui;

@@ -34,7 +34,7 @@ void bindText(QLineEdit *edit, Settings &s, Key key) {
         if (edit->text() != s.text(key))
             edit->setText(s.text(key));
     });
-    QObject::connect(edit, &QLineEdit::textChanged, edit,
+    QObject::connect(edit, &QLineEdit::textEdited, edit,
                      [&s, key](const QString &t) { s.set(key, t); });
 }
 

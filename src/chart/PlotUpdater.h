@@ -50,4 +50,3 @@ private:
 
 } // namespace kelvora::chart
 
-Q_DECLARE_METATYPE(kelvora::chart::SignalStrength)

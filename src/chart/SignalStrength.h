@@ -1,4 +1,5 @@
 #pragma once
+#include <QMetaType>
 #include <QColor>
 #include <QString>
 
@@ -20,3 +21,5 @@ struct SignalStrength {
 };
 
 } // namespace kelvora::chart
+
+Q_DECLARE_METATYPE(kelvora::chart::SignalStrength)

@@ -1,7 +1,10 @@
 #include "core/Application.h"
 
+#include "chart/ChartSettings.h"
 #include "core/EmbeddedFiles.h"
 #include "core/LocalAddress.h"
+#include "core/LocaleFormat.h"
+#include "intake/WebFolder.h"
 
 #include <QDir>
 #include <QSerialPortInfo>
@@ -9,21 +12,29 @@
 namespace kelvora::core {
 
 Application::Application(Paths paths, const Clock &clock, QLocale locale, QObject *parent)
-    : QObject(parent), m_paths(std::move(paths)), m_clock(clock), m_locale(std::move(locale)) {}
-
-void Application::setDataFilePath(const QString &path) {
-    if (path == m_dataFilePath)
-        return;
-    m_dataFilePath = path;
-    Q_EMIT dataFilePathChanged(path);
+    : QObject(parent), m_paths(std::move(paths)), m_clock(clock), m_locale(std::move(locale)),
+      m_recorder(m_settings, m_shared, m_clock, m_locale),
+      m_plot(m_chartModel, m_recorder, m_settings, m_shared, m_clock, m_locale),
+      m_restorer(m_chartModel, m_recorder, m_settings, m_shared, m_locale),
+      m_intakeSettings(m_settings),
+      m_handler(m_shared, m_intakeSettings, m_mime, intake::WebFolder(m_paths.webFolder()),
+                m_locale),
+      m_server([this](const intake::HttpRequest &request, intake::HttpReply &reply) {
+          m_handler.HTTPServerCommandGet(request, reply);
+      }),
+      m_serverControl(m_settings, m_server, m_paths.webFolder())
+{
+    m_handler.setReadingProcessor(&m_plot);
 }
 
-void Application::rebuildServerAddress() {
-    m_serverAddress = m_settings.edComputerIP() + QLatin1Char(':') + m_settings.edServerPort();
-    Q_EMIT serverAddressChanged(m_serverAddress);
+Application::~Application()
+{
+    // No request handler may run once the objects it uses are gone.
+    m_server.stop();
 }
 
-void Application::start() {
+void Application::start()
+{
     // Folders first: the default of the data folder setting depends on whether "Data" exists.
     // Paths are absolute throughout, so the current directory is left alone.
     QDir().mkpath(m_paths.dataFolder());
@@ -34,41 +45,55 @@ void Application::start() {
     env.localIPv4 = localIPv4Address();
     env.now = m_clock.now().time();
     const auto ports = QSerialPortInfo::availablePorts();
-    env.defaultSerialPort =
-        ports.isEmpty() ? QStringLiteral("/dev/ttyUSB0") : ports.first().systemLocation();
+    env.defaultSerialPort = ports.isEmpty() ? QStringLiteral("/dev/ttyUSB0")
+                                            : ports.first().systemLocation();
     m_settings.load(m_paths.settingsFile(), env, m_locale);
 
-    m_csvDelimiter =
-        m_locale.decimalPoint() == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");
-    createFolders(m_paths);
+    m_alarms = std::make_unique<alarms::AlarmSubsystem>(m_settings, m_shared, m_clock, m_locale);
+    m_handler.setSignalWatch(&m_alarms->engine);
+    m_plot.setAlarmEvaluator(&m_alarms->engine);
+    connect(&m_serverControl, &intake::ServerControl::serverActiveChanged, &m_alarms->engine,
+            &alarms::AlarmEngine::setServerActive);
 
-    if (hooks.dataFilePath)
-        setDataFilePath(hooks.dataFilePath());
-    rebuildServerAddress();
-    m_senderIdText = m_settings.edESPid();
+    m_csvDelimiter = m_locale.decimalPoint() == QLatin1String(",") ? QStringLiteral(";")
+                                                                   : QStringLiteral(",");
+    createFolders(m_paths);
+    m_recorder.updateDataFilePath();
+    m_serverControl.rebuildServerAddress();
     m_shared.reading.RssiText = QStringLiteral("?");
 
-    if (hooks.setupChart)
-        hooks.setupChart();
-    if (hooks.writeSamplePage)
-        hooks.writeSamplePage();
+    m_chartModel.setup(chart::chartSetupFrom(m_settings));
+    const QString sampleError = m_serverControl.UpDateHTML();
+    if (!sampleError.isEmpty())
+        Q_EMIT generalError(sampleError);
     writeEmbeddedFiles(m_paths); // throws FileCreateError
     m_started = true;
-    Q_EMIT dataFilePathChanged(m_dataFilePath);
-    if (hooks.restore) {
-        try {
-            hooks.restore();
-        } catch (const std::exception &) {
-            // A damaged data file leaves whatever the partial rebuild put on the chart.
-        }
+
+    const QDateTime now = m_clock.now();
+    m_chartModel.setClockState(now.time().hour(),
+                               formatDateTime(QStringLiteral("mmm"), now, m_locale));
+    m_restorer.setRestoreLastHour(-1);
+    restoreChart();
+}
+
+void Application::restoreChart()
+{
+    try {
+        m_restorer.RestoreData(m_recorder.DataFilePath());
+    } catch (const std::exception &) {
+        // A missing or damaged data file leaves whatever the partial rebuild put on the chart.
     }
 }
 
-QString Application::close() {
+QString Application::close()
+{
+    if (m_closed)
+        return {};
+    m_closed = true;
+    m_server.stop();
     if (!m_settings.loaded())
         return {};
-    if (hooks.beforeSave)
-        hooks.beforeSave();
+    chart::storeAxisLimits(m_chartModel, m_settings);
     return m_settings.save(m_locale);
 }
 

@@ -1,23 +1,37 @@
 #pragma once
+#include "alarms/AlarmSubsystem.h"
+#include "chart/ChartModel.h"
+#include "chart/PlotUpdater.h"
 #include "core/Clock.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
+#include "intake/HttpServer.h"
+#include "intake/IntakeSettings.h"
+#include "intake/MimeTable.h"
+#include "intake/RequestHandler.h"
+#include "intake/ServerControl.h"
+#include "store/Recorder.h"
+#include "store/Restorer.h"
 
 #include <QLocale>
 #include <QObject>
 
-#include <functional>
+#include <memory>
 
 namespace kelvora::core {
 
-/// The program's spine without windows: owns the Settings and the shared reading state, runs the
-/// start sequence and the close sequence. Subsystems plug their steps in through the hooks;
-/// the main window adds the steps that only concern its widgets.
+/// The program without its windows: owns the Settings, the shared reading state and every
+/// subsystem that needs no display, and runs the start and close sequences. The main window
+/// shows these objects; a headless run uses them as they are.
+///
+/// Ownership: everything here lives as long as the Application. The alarm subsystem is created
+/// once the Settings are loaded (it starts from their values).
 class Application : public QObject {
     Q_OBJECT
 public:
     Application(Paths paths, const Clock &clock, QLocale locale, QObject *parent = nullptr);
+    ~Application() override;
 
     const Paths &paths() const { return m_paths; }
     const Clock &clock() const { return m_clock; }
@@ -25,37 +39,33 @@ public:
     Settings &settings() { return m_settings; }
     SharedState &shared() { return m_shared; }
 
-    // Steps that subsystems fill; an empty hook is skipped.
-    struct Hooks {
-        std::function<QString()> dataFilePath; // the data file naming rule
-        std::function<void()> setupChart;      // axes, window and label state of the chart
-        std::function<void()> writeSamplePage; // "sample.htm" in the Web folder
-        std::function<void()> restore;         // rebuild the chart from the data file
-        std::function<void()> beforeSave;      // copy live values (axis limits...) into Settings
-    };
-    Hooks hooks;
+    chart::ChartModel &chartModel() { return m_chartModel; }
+    store::Recorder &recorder() { return m_recorder; }
+    chart::PlotUpdater &plot() { return m_plot; }
+    store::Restorer &restorer() { return m_restorer; }
+    intake::RequestHandler &requestHandler() { return m_handler; }
+    intake::HttpServer &server() { return m_server; }
+    intake::ServerControl &serverControl() { return m_serverControl; }
+    alarms::AlarmSubsystem &alarms() { return *m_alarms; } // after start()
+    bool hasAlarms() const { return m_alarms != nullptr; }
 
     // Runs the start sequence. Throws FileCreateError when a file the program carries cannot
-    // be written; the later steps (data file label, restore) are then not run.
+    // be written; the data file label and the restore are then not reached.
     void start();
     bool started() const { return m_started; }
+    // Rebuilds the chart from the current data file; a damaged file leaves what was replayed.
+    void restoreChart();
 
-    // The close sequence's own part: saves the Settings (only when they were loaded). Returns
-    // the error report, empty on success.
+    // The close sequence's own part: stops the listener (no handler runs afterwards), copies
+    // the live axis limits into the Settings and saves them when they were loaded. Returns the
+    // error report, empty on success.
     QString close();
 
-    // Process-wide values set at start.
     QString CsvDelimiter() const { return m_csvDelimiter; }
     static constexpr char FieldSeparator = '\x01';
-    QString DataFilePath() const { return m_dataFilePath; }
-    void setDataFilePath(const QString &path);
-    QString ServerAddress() const { return m_serverAddress; }
-    void rebuildServerAddress();
-    QString SenderIdText() const { return m_senderIdText; }
 
 Q_SIGNALS:
-    void dataFilePathChanged(const QString &path); // shown in Label48
-    void serverAddressChanged(const QString &address);
+    void generalError(const QString &text); // the application's general error report
 
 private:
     Paths m_paths;
@@ -63,11 +73,19 @@ private:
     QLocale m_locale;
     Settings m_settings;
     SharedState m_shared;
+    chart::ChartModel m_chartModel;
+    store::Recorder m_recorder;
+    chart::PlotUpdater m_plot;
+    store::Restorer m_restorer;
+    intake::MimeTable m_mime;
+    intake::IntakeSettings m_intakeSettings;
+    intake::RequestHandler m_handler;
+    intake::HttpServer m_server;
+    intake::ServerControl m_serverControl;
+    std::unique_ptr<alarms::AlarmSubsystem> m_alarms;
     bool m_started = false;
+    bool m_closed = false;
     QString m_csvDelimiter;
-    QString m_dataFilePath;
-    QString m_serverAddress;
-    QString m_senderIdText;
 };
 
 } // namespace kelvora::core

@@ -1,6 +1,15 @@
 #include "ui/TForm1.h"
 
+#include "alarms/LostSignalAnimation.h"
+#include "alarms/NotificationPage.h"
+#include "alarms/PushPanel.h"
+#include "alarms/SecretGuard.h"
+#include "chart/ChartDays.h"
+#include "chart/ChartImage.h"
+#include "chart/ChartWidget.h"
+#include "chart/SignalGauge.h"
 #include "core/EmbeddedFiles.h"
+#include "intake/ServerPanel.h"
 #include "core/LocalAddress.h"
 #include "core/LocaleFormat.h"
 #include "ui/AppIcon.h"
@@ -38,6 +47,8 @@ TForm1::TForm1(core::Application &app, bool headless, QWidget *parent)
     setupToolbar();
     setupStatusBar();
     setupTray();
+    setupChart();
+    setupServer();
     bindSettings();
 
     m_tmrHint = new QTimer(this);
@@ -52,10 +63,7 @@ TForm1::TForm1(core::Application &app, bool headless, QWidget *parent)
     connect(ui->RestoreKelvora1, &QAction::triggered, this, &TForm1::RestoreKelvora1Click);
     connect(ui->F1, &QMenu::aboutToShow, this, &TForm1::updateFileMenus);
     connect(ui->Edit, &QMenu::aboutToShow, this, &TForm1::updateFileMenus);
-    connect(&m_app, &core::Application::dataFilePathChanged, this, [this](const QString &path) {
-        if (auto *label = findChild<QLabel *>(QStringLiteral("Label48")))
-            label->setText(path);
-    });
+    connect(&m_app, &core::Application::generalError, this, &TForm1::report);
 
     m_about = new TForm2(this);
     m_about->hide();
@@ -75,9 +83,9 @@ void TForm1::setupToolbar() {
     ui->btnExport->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
     ui->btnCancel->setIcon(st->standardIcon(QStyle::SP_MediaVolumeMuted));
     for (QWidget *w : {static_cast<QWidget *>(ui->Label45), static_cast<QWidget *>(ui->Label43),
-                       static_cast<QWidget *>(ui->Label92), static_cast<QWidget *>(ui->Animate1),
-                       static_cast<QWidget *>(ui->Label8), static_cast<QWidget *>(ui->btnCancel)})
+                       static_cast<QWidget *>(ui->Label92), static_cast<QWidget *>(ui->Label8), static_cast<QWidget *>(ui->btnCancel)})
         w->hide();
+    ui->Label43->setText(QString());
 }
 
 void TForm1::setupStatusBar() {
@@ -114,6 +122,102 @@ void TForm1::setupTray() {
             });
 }
 
+void TForm1::setupChart()
+{
+    m_chart = new chart::ChartWidget(m_app.chartModel(), m_app.settings(), ui->TabSheet1);
+    ui->layChart->addWidget(m_chart);
+    m_chartImage = new chart::ChartImage(*m_chart, m_app.chartModel(), m_app.settings(),
+                                         m_app.shared(), m_app.paths().webFolder(),
+                                         m_app.locale(), this);
+    m_signal = new chart::SignalStrengthView(ui->pnlToolbar);
+    ui->laySignal->addWidget(m_signal);
+    qRegisterMetaType<chart::SignalStrength>();
+    connect(&m_app.plot(), &chart::PlotUpdater::signalStrengthChanged, m_signal,
+            &chart::SignalStrengthView::showStrength);
+    connect(&m_app.recorder(), &store::Recorder::fileSizeTextChanged, ui->Label17,
+            &QLabel::setText);
+    connect(&m_app.recorder(), &store::Recorder::recordingStatus, this,
+            [this](const QString &text, const QColor &colour) {
+                ui->Label104->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+                ui->Label104->setText(text);
+            });
+    connect(&m_app.restorer(), &store::Restorer::daysAvailableTextChanged, ui->Label66,
+            &QLabel::setText);
+    connect(&m_app.restorer(), &store::Restorer::replayFinished, m_chartImage,
+            &chart::ChartImage::afterRestore);
+    connect(m_chartImage, &chart::ChartImage::message, this, &TForm1::report);
+    connect(m_chartImage, &chart::ChartImage::generalError, this, &TForm1::report);
+    connect(m_chartImage, &chart::ChartImage::sampleWebPageNeeded, this, [this] {
+        const QString error = m_app.serverControl().UpDateHTML();
+        if (!error.isEmpty())
+            report(error);
+    });
+}
+
+void TForm1::setupServer()
+{
+    intake::ServerControl &control = m_app.serverControl();
+    m_serverPanel = new intake::ServerPanel(m_app.settings(), control, ui->TabSheet3);
+    ui->layServer->addWidget(m_serverPanel);
+    control.setPrompt(intake::ServerPanel::inputBoxPrompt(this));
+    connect(m_serverPanel, &intake::ServerPanel::edChartNameExit, m_chartImage,
+            &chart::ChartImage::edChartNameExit);
+    connect(&control, &intake::ServerControl::serverActiveChanged, this, [this](bool active) {
+        ui->Label8->setVisible(active);
+        ui->Label37->setVisible(!active);
+        if (m_animation)
+            m_animation->hide();
+    });
+    connect(&control, &intake::ServerControl::statusTextChanged, m_panels[0], &QLabel::setText);
+    connect(&control, &intake::ServerControl::localIpWarningCleared, ui->Label6, &QLabel::clear);
+    connect(&control, &intake::ServerControl::errorMessage, this, &TForm1::report);
+    connect(&m_app.requestHandler(), &intake::RequestHandler::updatePollAnswered, this, [this] {
+        ui->Label92->hide();
+        ui->Label92->setText(QStringLiteral("UPDATE PENDING"));
+    });
+}
+
+void TForm1::setupAlarms()
+{
+    alarms::AlarmSubsystem &al = m_app.alarms();
+    alarms::AlarmEngine &engine = al.engine;
+    m_animation = new alarms::LostSignalAnimation(ui->pnlToolbar);
+    ui->layAnimate->addWidget(m_animation);
+    m_animation->hide();
+    connect(&engine, &alarms::AlarmEngine::label43Changed, this,
+            [this](const QString &caption, bool visible) {
+                ui->Label43->setText(caption);
+                ui->Label43->setVisible(visible);
+            });
+    connect(&engine, &alarms::AlarmEngine::label45Changed, ui->Label45, &QWidget::setVisible);
+    connect(&engine, &alarms::AlarmEngine::animationVisibleChanged, m_animation,
+            &QWidget::setVisible);
+    connect(&engine, &alarms::AlarmEngine::signalLost, m_signal, [this] {
+        m_signal->showStrength(chart::SignalStrength::fromRssiText(QStringLiteral("-100")));
+    });
+    connect(&engine, &alarms::AlarmEngine::watchdogError, this, &TForm1::report);
+    connect(&al.siren, &alarms::SirenPlayer::cancelVisibleChanged, ui->btnCancel,
+            &QWidget::setVisible);
+    connect(ui->btnCancel, &QToolButton::clicked, &al.siren, &alarms::SirenPlayer::btnCancelClick);
+    al.siren.cbSoundAlarmClick();
+
+    auto *guard = new alarms::SecretGuard(m_app.settings(),
+                                          alarms::NotificationPage::dialogPrompts(this), this);
+    m_notificationPage = new alarms::NotificationPage(
+        m_app.settings(), al.mailer, al.push, *guard, m_app.locale(),
+        [this](const QString &text) { report(text); }, ui->TabSheet4);
+    ui->layNotification->addWidget(m_notificationPage);
+    m_notificationPage->pushPanel()->setBeep([&al] { al.siren.beep(); });
+}
+
+void TForm1::report(const QString &text)
+{
+    if (m_headless || !isVisible())
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    else
+        QMessageBox::warning(this, QStringLiteral("Kelvora"), text);
+}
+
 void TForm1::bindSettings() {
     core::Settings &s = m_app.settings();
     bindCheck(ui->cbMinimize, s, Key::cbMinimize);
@@ -121,10 +225,11 @@ void TForm1::bindSettings() {
     bindCheck(ui->cbSampleWeb, s, Key::cbSampleWeb);
     bindSpin(ui->spChartDays, s, Key::spChartDays);
     s.onChange(Key::cbMinimize, this, [this] { cbMinimizeClick(); });
-    auto days = [this, &s] {
-        ui->Label22->setText(s.spChartDays() < 2 ? QStringLiteral("Day") : QStringLiteral("Days"));
-    };
-    s.onChange(Key::spChartDays, this, days);
+    s.onChange(Key::spChartDays, this, [this, &s] {
+        ui->Label22->setText(chart::spChartDaysChange(s.spChartDays(), isVisible(),
+                                                      m_app.chartModel(), m_app.restorer(),
+                                                      m_app.recorder(), *m_chartImage));
+    });
     auto highchartTab = [this, &s] {
         const bool on = s.cbHighChart();
         ui->PageControl1->setTabVisible(kHighchartPage, on);
@@ -136,17 +241,19 @@ void TForm1::bindSettings() {
 }
 
 void TForm1::FormCreate() {
+    const core::Settings &s = m_app.settings();
     try {
         m_app.start();
     } catch (const core::FileCreateError &e) {
-        const QString text = QString::fromStdString(e.what());
-        if (m_headless)
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-        else
-            QMessageBox::critical(this, QStringLiteral("Kelvora"), text);
+        if (m_app.hasAlarms())
+            setupAlarms();
+        report(QString::fromStdString(e.what()));
         return;
     }
-    const core::Settings &s = m_app.settings();
+    setupAlarms();
+    ui->Label48->setText(m_app.recorder().DataFilePath());
+    m_chartImage->tmrBitmap().start();
+    ui->Label22->setText(s.spChartDays() < 2 ? QStringLiteral("Day") : QStringLiteral("Days"));
     ui->Label94->setText(QStringLiteral("[ ") + m_app.CsvDelimiter() + QStringLiteral(" ]"));
     const int tab = s.ChartTab();
     ui->PageControl1->setCurrentIndex(tab == kHighchartPage && s.cbHighChart() ? kHighchartPage
@@ -156,8 +263,6 @@ void TForm1::FormCreate() {
         m_panels[3]->setText(QStringLiteral("  ESP2866 on ") + s.ComPort() + QStringLiteral(", ") +
                              s.ComBaudRate() + QStringLiteral(" Baud"));
     ui->Label6->clear();
-    ui->Label72->setText(QStringLiteral("dBm"));
-    ui->Gauge1->setValue(ui->Gauge1->minimum());
     ui->Label8->hide();
     ui->Label37->show();
 }
@@ -179,11 +284,8 @@ void TForm1::FormShow() {
         if (auto *send = findChild<QWidget *>(QStringLiteral("btnSend")))
             send->setEnabled(false);
     }
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        if (m_app.settings().cbAuto() && startServerAutomatically)
-            startServerAutomatically();
-    }
+    m_app.serverControl().setMainWindowVisible(!m_headless);
+    m_app.serverControl().startAutomatically(); // the first showing only, when cbAuto
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
@@ -199,8 +301,6 @@ bool TForm1::FormCloseQuery() {
     for (QSpinBox *spin : findChildren<QSpinBox *>())
         if (spin->cleanText().isEmpty())
             spin->setValue(spin->minimum());
-    if (beforeClose)
-        beforeClose();
     const QString error = m_app.close();
     if (!error.isEmpty()) {
         if (m_headless)
@@ -239,6 +339,15 @@ void TForm1::PageControl1Change(int index) {
     if (chartPage)
         m_app.settings().set(Key::ChartTab, index);
     updateFileMenus();
+    if (m_notificationPage) {
+        if (index == ui->PageControl1->indexOf(ui->TabSheet4))
+            m_notificationPage->TabSheet4Show();
+        else if (m_lastPage == ui->PageControl1->indexOf(ui->TabSheet4))
+            m_notificationPage->TabSheet4Exit();
+    }
+    if (index == ui->PageControl1->indexOf(ui->TabSheet3))
+        m_app.serverControl().applyServerPasswordMask();
+    m_lastPage = index;
 }
 
 void TForm1::updateFileMenus() {

@@ -11,6 +11,19 @@ class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 
+namespace kelvora::chart {
+class ChartImage;
+class ChartWidget;
+class SignalStrengthView;
+} // namespace kelvora::chart
+namespace kelvora::alarms {
+class NotificationPage;
+class LostSignalAnimation;
+} // namespace kelvora::alarms
+namespace kelvora::intake {
+class ServerPanel;
+}
+
 namespace Ui {
 class TForm1;
 }
@@ -41,9 +54,12 @@ public:
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     Ui::TForm1 *form() const { return ui; }
 
-    // Steps that later subsystems provide.
-    std::function<void()> startServerAutomatically; // the show step runs it once when cbAuto
-    std::function<void()> beforeClose;              // stop the listener, close the serial port
+    chart::ChartWidget *chart() const { return m_chart; }
+    chart::ChartImage *chartImage() const { return m_chartImage; }
+    alarms::NotificationPage *notificationPage() const { return m_notificationPage; }
+
+    // The application's general error report: a message box, or stderr without a display.
+    void report(const QString &text);
 
 public Q_SLOTS:
     void PageControl1Change(int index);
@@ -67,16 +83,25 @@ private:
     void setupStatusBar();
     void setupTray();
     void setupToolbar();
+    void setupChart();
+    void setupServer();
+    void setupAlarms(); // once the alarm subsystem exists (after the Settings are loaded)
 
     core::Application &m_app;
     Ui::TForm1 *ui;
     QPointer<TForm2> m_about;
+    chart::ChartWidget *m_chart = nullptr;
+    chart::ChartImage *m_chartImage = nullptr;
+    chart::SignalStrengthView *m_signal = nullptr;
+    alarms::LostSignalAnimation *m_animation = nullptr;
+    alarms::NotificationPage *m_notificationPage = nullptr;
+    intake::ServerPanel *m_serverPanel = nullptr;
     QLabel *m_panels[4] = {};
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;
     QTimer *m_tmrHint = nullptr;
     bool m_trayOption = false;
-    bool m_shownOnce = false;
+    int m_lastPage = 0;
     bool m_closed = false;
     bool m_headless = false;
 };

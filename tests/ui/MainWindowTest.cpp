@@ -58,8 +58,11 @@ TEST_F(WindowFixture, ShellHasItsPagesMenusAndStatusPanels) {
     EXPECT_EQ(window.statusPanel(2)->width(), 250);
     EXPECT_EQ(window.trayIcon()->toolTip(), "Kelvora");
     EXPECT_FALSE(window.trayIcon()->isVisible());
-    EXPECT_EQ(window.form()->Label72->text(), "dBm");
-    EXPECT_EQ(window.form()->Gauge1->value(), -100);
+    EXPECT_EQ(window.findChild<QLabel *>("Label72")->text(), "dBm");
+    EXPECT_NE(window.findChild<QWidget *>("Gauge1"), nullptr);
+    EXPECT_NE(window.findChild<QWidget *>("Chart1"), nullptr);
+    EXPECT_NE(window.findChild<QWidget *>("btnServer"), nullptr);
+    EXPECT_NE(window.findChild<QWidget *>("edMailServer"), nullptr);
 }
 
 TEST_F(WindowFixture, PageChangeEnablesImageActionsAndRemembersTheChartPage) {

@@ -52,7 +52,7 @@ TEST_F(StartFixture, FirstStartCreatesFoldersAndFilesSecondKeepsEditedScripts) {
         EXPECT_GT(readAll(paths().jsFolder() + "/highstock.js").size(), 100000);
         EXPECT_GT(readAll(paths().jsFolder() + "/jquery.min.js").size(), 50000);
         EXPECT_EQ(app.CsvDelimiter(), ",");
-        EXPECT_EQ(app.ServerAddress(), "127.0.0.1:80");
+        EXPECT_EQ(app.serverControl().ServerAddress(), "127.0.0.1:80");
     }
     const QString edited = paths().jsFolder() + "/highstock.js";
     {
@@ -74,15 +74,13 @@ TEST_F(StartFixture, UnwritableScriptEndsTheStartWithTheFileError) {
     QDir().mkpath(paths().jsFolder());
     QFile::link("/nonexistent/target", paths().jsFolder() + "/jquery.min.js"); // dangling link
     core::Application app(paths(), clock, QLocale::c());
-    bool restored = false;
-    app.hooks.restore = [&] { restored = true; };
     try {
         app.start();
         FAIL() << "expected a file-creation error";
     } catch (const core::FileCreateError &e) {
         EXPECT_NE(std::string(e.what()).find("jquery.min.js"), std::string::npos);
     }
-    EXPECT_FALSE(restored);
+    EXPECT_FALSE(app.started()) << "the restore is not reached";
 }
 
 TEST_F(StartFixture, WindowCloseWritesEverySectionAndHonoursStoredChartTab) {

@@ -65,7 +65,8 @@ HttpResult httpRequest(const std::string &url, const HttpOptions &options) {
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     } else if (options.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, options.body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(options.body.size()));
     } else if (options.method != "GET") {
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, options.method.c_str());
     }

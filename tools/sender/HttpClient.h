@@ -5,7 +5,8 @@
 namespace kelvora::sender {
 
 struct HttpOptions {
-    std::string method = "GET"; // GET, HEAD or POST (an empty body)
+    std::string method = "GET"; // GET, HEAD or POST
+    std::string body;           // sent with POST
     std::string userPassword;   // "user:password" for Basic authorization
     std::string sourceAddress;  // local address to connect from, e.g. "127.0.0.2"
     long timeoutMs = 10000;

@@ -8,6 +8,8 @@
 
 #include <thread>
 
+#include "support/FileLines.h"
+
 #include <gtest/gtest.h>
 
 using namespace kelvora;
@@ -25,14 +27,6 @@ struct CountingAlarms : core::AlarmEvaluator {
     }
 };
 
-QList<QByteArray> fileLines(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = f.readAll().split('\n');
-    lines.removeAll(QByteArray());
-    return lines;
-}
 } // namespace
 
 TEST(PlotAndSave, AddsOnePointPerSeriesRecordsAndEvaluatesAlarms) {

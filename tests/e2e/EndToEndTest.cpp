@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "support/FileLines.h"
+
 #include <gtest/gtest.h>
 
 using namespace kelvora;
@@ -37,15 +39,6 @@ struct Program {
     ~Program() { window.close(); }
 };
 
-QList<QByteArray> dataLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = f.readAll().split('\n');
-    lines.removeAll(QByteArray());
-    return lines;
-}
 
 } // namespace
 
@@ -77,12 +70,12 @@ TEST(EndToEnd, ReadingsAreRecordedPlottedRestoredAndTheChartImageIsServed)
             const std::string left = QString(r.left).replace(',', '.').toStdString();
             EXPECT_EQ(cycle.data.body, expectedReply("Fridge", left, r.right));
             // Acknowledged means written: the reply leaves after the append.
-            ASSERT_FALSE(dataLines(dataFile).isEmpty());
-            EXPECT_TRUE(dataLines(dataFile).last().contains(QByteArray(left.c_str())));
+            ASSERT_FALSE(fileLines(dataFile).isEmpty());
+            EXPECT_TRUE(fileLines(dataFile).last().contains(QByteArray(left.c_str())));
         }
         const HttpResult rejected = sender.sendData({"-127.00", "3.90", "-67", ""});
         EXPECT_EQ(rejected.status, 200);
-        EXPECT_EQ(dataLines(dataFile).size(), 3) << "an out-of-range reading is not recorded";
+        EXPECT_EQ(fileLines(dataFile).size(), 3) << "an out-of-range reading is not recorded";
 
         const chart::ChartModel &model = program.app.chartModel();
         ASSERT_EQ(model.count(SeriesId::Series1), 3);

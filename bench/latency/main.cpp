@@ -31,8 +31,7 @@ using namespace kelvora::sender;
 
 namespace {
 
-double msSince(std::chrono::steady_clock::time_point start)
-{
+double msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
 }
@@ -40,8 +39,7 @@ double msSince(std::chrono::steady_clock::time_point start)
 struct Figures {
     std::vector<double> ms;
     int failures = 0;
-    double percentile(double p)
-    {
+    double percentile(double p) {
         if (ms.empty())
             return 0;
         std::sort(ms.begin(), ms.end());
@@ -53,8 +51,7 @@ struct Figures {
 // A private InfluxDB on 127.0.0.1; stopped when this goes.
 class Influx {
 public:
-    bool start(const QString &folder, int port)
-    {
+    bool start(const QString &folder, int port) {
         m_port = port;
         const QString conf = folder + QStringLiteral("/influxdb.conf");
         QFile f(conf);
@@ -85,14 +82,12 @@ public:
         }
         return false;
     }
-    ~Influx()
-    {
+    ~Influx() {
         m_process.terminate();
         m_process.waitForFinished(5000);
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    bool query(const std::string &q)
-    {
+    bool query(const std::string &q) {
         HttpOptions post;
         post.method = "POST";
         post.body = "q=" + urlEncode(q);
@@ -106,8 +101,7 @@ private:
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     const int requests = argc > 1 ? std::max(50, std::atoi(argv[1])) : 1000;

@@ -2,8 +2,8 @@
 
 #include "alarms/Mailer.h"
 #include "alarms/SecretGuard.h"
-#include "ui/SettingsBinding.h"
 #include "core/Settings.h"
+#include "ui/SettingsBinding.h"
 #include "ui_EmailPanel.h"
 
 namespace kelvora::alarms {

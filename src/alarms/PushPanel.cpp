@@ -2,8 +2,8 @@
 
 #include "alarms/PushNotifier.h"
 #include "alarms/SecretGuard.h"
-#include "ui/SettingsBinding.h"
 #include "core/Settings.h"
+#include "ui/SettingsBinding.h"
 #include "ui_PushPanel.h"
 
 #include <QApplication>

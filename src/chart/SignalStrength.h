@@ -1,6 +1,6 @@
 #pragma once
-#include <QMetaType>
 #include <QColor>
+#include <QMetaType>
 #include <QString>
 
 namespace kelvora::chart {

@@ -16,25 +16,21 @@ Application::Application(Paths paths, const Clock &clock, QLocale locale, QObjec
       m_recorder(m_settings, m_shared, m_clock, m_locale),
       m_plot(m_chartModel, m_recorder, m_settings, m_shared, m_clock, m_locale),
       m_restorer(m_chartModel, m_recorder, m_settings, m_shared, m_locale),
-      m_intakeSettings(m_settings),
-      m_handler(m_shared, m_intakeSettings, m_mime, intake::WebFolder(m_paths.webFolder()),
-                m_locale),
+      m_intakeSettings(m_settings), m_handler(m_shared, m_intakeSettings, m_mime,
+                                              intake::WebFolder(m_paths.webFolder()), m_locale),
       m_server([this](const intake::HttpRequest &request, intake::HttpReply &reply) {
           m_handler.HTTPServerCommandGet(request, reply);
       }),
-      m_serverControl(m_settings, m_server, m_paths.webFolder())
-{
+      m_serverControl(m_settings, m_server, m_paths.webFolder()) {
     m_handler.setReadingProcessor(&m_plot);
 }
 
-Application::~Application()
-{
+Application::~Application() {
     // No request handler may run once the objects it uses are gone.
     m_server.stop();
 }
 
-void Application::start()
-{
+void Application::start() {
     // Folders first: the default of the data folder setting depends on whether "Data" exists.
     // Paths are absolute throughout, so the current directory is left alone.
     QDir().mkpath(m_paths.dataFolder());
@@ -45,8 +41,8 @@ void Application::start()
     env.localIPv4 = localIPv4Address();
     env.now = m_clock.now().time();
     const auto ports = QSerialPortInfo::availablePorts();
-    env.defaultSerialPort = ports.isEmpty() ? QStringLiteral("/dev/ttyUSB0")
-                                            : ports.first().systemLocation();
+    env.defaultSerialPort =
+        ports.isEmpty() ? QStringLiteral("/dev/ttyUSB0") : ports.first().systemLocation();
     m_settings.load(m_paths.settingsFile(), env, m_locale);
 
     m_alarms = std::make_unique<alarms::AlarmSubsystem>(m_settings, m_shared, m_clock, m_locale);
@@ -55,8 +51,8 @@ void Application::start()
     connect(&m_serverControl, &intake::ServerControl::serverActiveChanged, &m_alarms->engine,
             &alarms::AlarmEngine::setServerActive);
 
-    m_csvDelimiter = m_locale.decimalPoint() == QLatin1String(",") ? QStringLiteral(";")
-                                                                   : QStringLiteral(",");
+    m_csvDelimiter =
+        m_locale.decimalPoint() == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");
     createFolders(m_paths);
     m_recorder.updateDataFilePath();
     m_serverControl.rebuildServerAddress();
@@ -76,8 +72,7 @@ void Application::start()
     restoreChart();
 }
 
-void Application::restoreChart()
-{
+void Application::restoreChart() {
     try {
         m_restorer.RestoreData(m_recorder.DataFilePath());
     } catch (const std::exception &) {
@@ -85,8 +80,7 @@ void Application::restoreChart()
     }
 }
 
-QString Application::close()
-{
+QString Application::close() {
     if (m_closed)
         return {};
     m_closed = true;

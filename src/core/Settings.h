@@ -54,8 +54,7 @@ public:
 
     // Reads are safe from any thread (the reading path runs on HTTP threads); writes and the
     // change signals belong to the GUI thread.
-    QVariant value(Key key) const
-    {
+    QVariant value(Key key) const {
         std::shared_lock lock(m_mutex);
         return m_values[index(key)];
     }

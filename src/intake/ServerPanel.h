@@ -36,7 +36,6 @@ Q_SIGNALS:
     void edChartNameExit();
 
 private:
-
     core::Settings &m_settings;
     std::unique_ptr<Ui::ServerPanel> m_ui;
 };

@@ -9,9 +9,9 @@
 #include "chart/ChartWidget.h"
 #include "chart/SignalGauge.h"
 #include "core/EmbeddedFiles.h"
-#include "intake/ServerPanel.h"
 #include "core/LocalAddress.h"
 #include "core/LocaleFormat.h"
+#include "intake/ServerPanel.h"
 #include "ui/AppIcon.h"
 #include "ui/SettingsBinding.h"
 #include "ui/TForm2.h"
@@ -83,7 +83,8 @@ void TForm1::setupToolbar() {
     ui->btnExport->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
     ui->btnCancel->setIcon(st->standardIcon(QStyle::SP_MediaVolumeMuted));
     for (QWidget *w : {static_cast<QWidget *>(ui->Label45), static_cast<QWidget *>(ui->Label43),
-                       static_cast<QWidget *>(ui->Label92), static_cast<QWidget *>(ui->Label8), static_cast<QWidget *>(ui->btnCancel)})
+                       static_cast<QWidget *>(ui->Label92), static_cast<QWidget *>(ui->Label8),
+                       static_cast<QWidget *>(ui->btnCancel)})
         w->hide();
     ui->Label43->setText(QString());
 }
@@ -122,13 +123,12 @@ void TForm1::setupTray() {
             });
 }
 
-void TForm1::setupChart()
-{
+void TForm1::setupChart() {
     m_chart = new chart::ChartWidget(m_app.chartModel(), m_app.settings(), ui->TabSheet1);
     ui->layChart->addWidget(m_chart);
-    m_chartImage = new chart::ChartImage(*m_chart, m_app.chartModel(), m_app.settings(),
-                                         m_app.shared(), m_app.paths().webFolder(),
-                                         m_app.locale(), this);
+    m_chartImage =
+        new chart::ChartImage(*m_chart, m_app.chartModel(), m_app.settings(), m_app.shared(),
+                              m_app.paths().webFolder(), m_app.locale(), this);
     m_signal = new chart::SignalStrengthView(ui->pnlToolbar);
     ui->laySignal->addWidget(m_signal);
     qRegisterMetaType<chart::SignalStrength>();
@@ -154,8 +154,7 @@ void TForm1::setupChart()
     });
 }
 
-void TForm1::setupServer()
-{
+void TForm1::setupServer() {
     intake::ServerControl &control = m_app.serverControl();
     m_serverPanel = new intake::ServerPanel(m_app.settings(), control, ui->TabSheet3);
     ui->layServer->addWidget(m_serverPanel);
@@ -177,8 +176,7 @@ void TForm1::setupServer()
     });
 }
 
-void TForm1::setupAlarms()
-{
+void TForm1::setupAlarms() {
     alarms::AlarmSubsystem &al = m_app.alarms();
     alarms::AlarmEngine &engine = al.engine;
     m_animation = new alarms::LostSignalAnimation(ui->pnlToolbar);
@@ -210,9 +208,8 @@ void TForm1::setupAlarms()
     m_notificationPage->pushPanel()->setBeep([&al] { al.siren.beep(); });
 }
 
-void TForm1::report(const QString &text)
-{
-    if (m_headless || !isVisible())
+void TForm1::report(const QString &text) {
+    if (m_headless)
         std::fprintf(stderr, "%s\n", qPrintable(text));
     else
         QMessageBox::warning(this, QStringLiteral("Kelvora"), text);

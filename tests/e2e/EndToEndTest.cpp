@@ -31,19 +31,16 @@ struct Program {
     explicit Program(const QString &folder)
         : app(core::Paths::forExecutable(folder + QStringLiteral("/kelvora")), clock,
               QLocale(QLocale::English, QLocale::UnitedStates)),
-          window(app, true)
-    {
+          window(app, true) {
         window.FormCreate();
         window.runHeadless(); // starts the server: "Start the server automatically" is set
     }
     ~Program() { window.close(); }
 };
 
-
 } // namespace
 
-TEST(EndToEnd, ReadingsAreRecordedPlottedRestoredAndTheChartImageIsServed)
-{
+TEST(EndToEnd, ReadingsAreRecordedPlottedRestoredAndTheChartImageIsServed) {
     QTemporaryDir dir;
     const int port = freeLoopbackPort();
     {

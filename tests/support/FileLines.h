@@ -5,8 +5,7 @@
 #include <QList>
 #include <QString>
 
-inline QList<QByteArray> fileLines(const QString &path)
-{
+inline QList<QByteArray> fileLines(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};

@@ -28,9 +28,18 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get update -qq
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-# The packaged servers must not start on their own: tests and benchmarks start their own copies.
+# Servers installed here only for the benchmarks must not keep running (nginx would hold port 80,
+# Kelvora's default): the benchmarks start their own copies. A server that was already installed
+# is left as it was.
 for svc in nginx influxdb; do
-    (command -v systemctl >/dev/null && systemctl disable --now "$svc" >/dev/null 2>&1) || true
+    pkg=$svc; [ "$svc" = nginx ] && pkg=nginx-light
+    case " ${missing[*]:-} " in *" $pkg "*) ;; *) continue ;; esac
+    sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
+        $sudo systemctl disable --now "$svc" >/dev/null 2>&1 || true
+    elif command -v service >/dev/null; then
+        $sudo service "$svc" stop >/dev/null 2>&1 || true
+    fi
 done
 
 if [ ! -f third_party/npm/node_modules/highcharts/highstock.js ] ||

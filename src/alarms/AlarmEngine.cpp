@@ -42,13 +42,6 @@ AlarmEngine::~AlarmEngine() {
     m_sendPool.waitForDone();
 }
 
-double AlarmEngine::setPoint(const QString &text) const {
-    const auto value = core::parseNumber(text, m_locale);
-    if (!value)
-        throw std::runtime_error(AlertFormat::notAFloat(text).toStdString());
-    return *value;
-}
-
 void AlarmEngine::evaluateAlarms() {
     // The values keep their 32-bit precision; the set points are converted at full
     // precision, so a reading that equals its set point text may still lie beyond it.
@@ -58,9 +51,12 @@ void AlarmEngine::evaluateAlarms() {
     lowTest(left);
     batteryTest(right);
 
-    const bool high = m_settings.cbHigh() && double(left) > setPoint(m_settings.edHigh());
-    const bool low = m_settings.cbLow() && double(left) < setPoint(m_settings.edLow());
-    const bool batt = m_settings.cbBattLow() && double(right) < setPoint(m_settings.edBattVolts());
+    const bool high =
+        m_settings.cbHigh() && double(left) > core::numberOrThrow(m_settings.edHigh(), m_locale);
+    const bool low =
+        m_settings.cbLow() && double(left) < core::numberOrThrow(m_settings.edLow(), m_locale);
+    const bool batt = m_settings.cbBattLow() &&
+                      double(right) < core::numberOrThrow(m_settings.edBattVolts(), m_locale);
     {
         std::lock_guard lock(m_indicatorMutex);
         m_highLowCondition = high || low;
@@ -72,8 +68,8 @@ void AlarmEngine::evaluateAlarms() {
 }
 
 void AlarmEngine::highTest(float left) {
-    const double h = setPoint(m_settings.edHigh());
-    const double p = setPoint(m_settings.edHysteresis());
+    const double h = core::numberOrThrow(m_settings.edHigh(), m_locale);
+    const double p = core::numberOrThrow(m_settings.edHysteresis(), m_locale);
     const double hh = m_settings.rbPercent() ? h * p / 100.0 : p;
     if (double(left) > h && m_settings.cbHigh()) {
         HandleAlarms(QStringLiteral("High Temperature: ") + m_shared.reading.LeftText);
@@ -84,8 +80,8 @@ void AlarmEngine::highTest(float left) {
 }
 
 void AlarmEngine::lowTest(float left) {
-    const double l = setPoint(m_settings.edLow());
-    const double p = setPoint(m_settings.edHysteresis());
+    const double l = core::numberOrThrow(m_settings.edLow(), m_locale);
+    const double p = core::numberOrThrow(m_settings.edHysteresis(), m_locale);
     const double hl = m_settings.rbPercent() ? l * p / 100.0 : p;
     if (double(left) < l && m_settings.cbLow()) {
         HandleAlarms(QStringLiteral("Low Temperature: ") + m_shared.reading.LeftText);
@@ -96,7 +92,7 @@ void AlarmEngine::lowTest(float left) {
 }
 
 void AlarmEngine::batteryTest(float right) {
-    const double b = setPoint(m_settings.edBattVolts());
+    const double b = core::numberOrThrow(m_settings.edBattVolts(), m_locale);
     if (double(right) < b && m_settings.cbBattLow()) {
         HandleAlarms(QStringLiteral("Battery Low: ") + m_shared.reading.RightText +
                      QStringLiteral("v"));

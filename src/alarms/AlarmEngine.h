@@ -79,7 +79,6 @@ Q_SIGNALS:
     void watchdogTickDone();
 
 private:
-    double setPoint(const QString &text) const;
     void highTest(float left);
     void lowTest(float left);
     void batteryTest(float right);

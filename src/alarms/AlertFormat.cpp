@@ -33,12 +33,4 @@ QString AlertFormat::pushTitle(const QDateTime &at, const QLocale &locale) {
                                 at, locale);
 }
 
-QString AlertFormat::notAFloat(const QString &text) {
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
-}
-
-QString AlertFormat::notAnInteger(const QString &text) {
-    return QStringLiteral("'%1' is not a valid integer value").arg(text);
-}
-
 } // namespace kelvora::alarms

@@ -14,9 +14,6 @@ public:
     static QString mailTimeLine(const QDateTime &at, const QLocale &locale);
     // Title of a push notification: "Kelvora. 05 May 14:30".
     static QString pushTitle(const QDateTime &at, const QLocale &locale);
-    // Text of the error raised when a number setting does not convert.
-    static QString notAFloat(const QString &text);
-    static QString notAnInteger(const QString &text);
 };
 
 } // namespace kelvora::alarms

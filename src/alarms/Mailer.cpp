@@ -1,5 +1,7 @@
 #include "alarms/Mailer.h"
 
+#include "core/LocaleFormat.h"
+
 #include "alarms/AlertFormat.h"
 #include "alarms/CurlSession.h"
 #include "alarms/MailMessage.h"
@@ -67,7 +69,7 @@ QString Mailer::send(const MailMessage &message, const QDateTime &now) {
     bool ok = false;
     const long port = portText.trimmed().toLong(&ok);
     if (!ok)
-        return AlertFormat::notAnInteger(portText);
+        return core::notAnIntegerText(portText);
 
     CurlSession curl;
     const bool tls = m_settings.cbUseSSL();

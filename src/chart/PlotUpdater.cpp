@@ -18,21 +18,14 @@ PlotUpdater::PlotUpdater(ChartModel &model, store::Recorder &recorder, core::Set
     qRegisterMetaType<SignalStrength>();
 }
 
-double PlotUpdater::setPoint(const QString &text) const {
-    const auto v = core::parseNumber(text, m_locale);
-    if (!v)
-        throw store::conversionError(text);
-    return *v;
-}
-
 void PlotUpdater::PlotAndSave() {
     const core::LatestReading &reading = m_shared.reading;
     const QString label = m_model.nextLiveLabel(m_clock.now(), m_settings.spChartDays(), m_locale);
 
     // One point per series; a set point that is not a number ends the update where it is read.
-    m_model.appendLabelledPoint(setPoint(m_settings.edBattVolts()), label);
-    m_model.appendPoint(SeriesId::Series4, setPoint(m_settings.edHigh()));
-    m_model.appendPoint(SeriesId::Series3, setPoint(m_settings.edLow()));
+    m_model.appendLabelledPoint(core::numberOrThrow(m_settings.edBattVolts(), m_locale), label);
+    m_model.appendPoint(SeriesId::Series4, core::numberOrThrow(m_settings.edHigh(), m_locale));
+    m_model.appendPoint(SeriesId::Series3, core::numberOrThrow(m_settings.edLow(), m_locale));
     m_model.appendPoint(SeriesId::Series2, reading.RightValue);
     m_model.appendPoint(SeriesId::Series1, reading.LeftValue);
     m_model.widenLeftAxis(reading.LeftValue);

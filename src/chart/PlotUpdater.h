@@ -37,8 +37,6 @@ Q_SIGNALS:
     void signalStrengthChanged(const kelvora::chart::SignalStrength &strength);
 
 private:
-    double setPoint(const QString &text) const;
-
     ChartModel &m_model;
     store::Recorder &m_recorder;
     core::Settings &m_settings;

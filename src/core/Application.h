@@ -62,7 +62,6 @@ public:
     QString close();
 
     QString CsvDelimiter() const { return m_csvDelimiter; }
-    static constexpr char FieldSeparator = '\x01';
 
 Q_SIGNALS:
     void generalError(const QString &text); // the application's general error report

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace kelvora::core {
 
@@ -38,6 +39,21 @@ std::optional<double> parseNumber(const QString &text, const QLocale &locale) {
     if (!ok)
         return std::nullopt;
     return v;
+}
+
+QString notAFloatText(const QString &text) {
+    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+}
+
+QString notAnIntegerText(const QString &text) {
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+double numberOrThrow(const QString &text, const QLocale &locale) {
+    const auto value = parseNumber(text, locale);
+    if (!value)
+        throw std::runtime_error(notAFloatText(text).toStdString());
+    return *value;
 }
 
 QString longTimeFormat(const QLocale &locale) {

@@ -18,6 +18,12 @@ QString formatFixed(double value, const QLocale &locale);
 // A number in the locale's format (no group separators); nullopt when it is not a number.
 std::optional<double> parseNumber(const QString &text, const QLocale &locale);
 
+// The texts of a conversion error the user sees for a text that should be a number.
+QString notAFloatText(const QString &text);    // "'abc' is not a valid floating point value"
+QString notAnIntegerText(const QString &text); // "'abc' is not a valid integer value"
+// A number in the locale's format; throws std::runtime_error with notAFloatText otherwise.
+double numberOrThrow(const QString &text, const QLocale &locale);
+
 // The locale's long time format without a time-zone part (e.g. "HH:mm:ss").
 QString longTimeFormat(const QLocale &locale);
 QString formatLongTime(const QTime &time, const QLocale &locale);

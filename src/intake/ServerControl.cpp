@@ -1,5 +1,7 @@
 #include "intake/ServerControl.h"
 
+#include "core/LocaleFormat.h"
+
 #include "core/LocalAddress.h"
 #include "core/Settings.h"
 #include "intake/HttpServer.h"
@@ -40,7 +42,7 @@ void ServerControl::btnServerClick() {
         bool ok = false;
         const int port = portText.toInt(&ok);
         if (!ok) {
-            Q_EMIT errorMessage(QStringLiteral("'%1' is not a valid integer value").arg(portText));
+            Q_EMIT errorMessage(core::notAnIntegerText(portText));
             return; // nothing has changed
         }
         const QString ip = m_address();

@@ -91,9 +91,4 @@ std::optional<double> NumberReader::read(std::string_view text) const {
                              m_locale);
 }
 
-std::runtime_error conversionError(const QString &text) {
-    return std::runtime_error(
-        QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
-}
-
 } // namespace kelvora::store

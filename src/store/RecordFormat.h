@@ -38,7 +38,4 @@ private:
     bool m_asciiPoint = true;
 };
 
-/// The error of a text that should be a number: "'abc' is not a valid floating point value".
-std::runtime_error conversionError(const QString &text);
-
 } // namespace kelvora::store

@@ -318,7 +318,8 @@ RestoreResult Restorer::RestoreData(const QString &path) {
     const auto low = core::parseNumber(m_settings.edLow(), m_locale);
     if (!high || !low) {
         m_model.replaceData(std::move(data), m_model.MonthText(), QString());
-        throw conversionError(!high ? m_settings.edHigh() : m_settings.edLow());
+        throw std::runtime_error(
+            core::notAFloatText(!high ? m_settings.edHigh() : m_settings.edLow()).toStdString());
     }
     data.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') + 1));
     Replay replay(data, reader, m_locale, chartDays, m_restoreLastHour);

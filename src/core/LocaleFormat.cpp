@@ -19,8 +19,7 @@ QLocale systemLocale() {
 }
 
 QString formatNumber(double value, const QLocale &locale) {
-    QString s = plain(locale).toString(value, 'g', 15);
-    return s;
+    return plain(locale).toString(value, 'g', 15);
 }
 
 QString formatFixed(double value, const QLocale &locale) {

@@ -4,7 +4,6 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include <functional>
 
 class QLabel;
 class QMenu;

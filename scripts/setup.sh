@@ -6,7 +6,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 packages=(
-    g++ cmake ninja-build pkg-config git ca-certificates
+    g++ cmake ninja-build pkg-config git ca-certificates clang-format
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-serialport-dev qt6-multimedia-dev
     qt6-webengine-dev libqcustomplot-dev libmicrohttpd-dev libcurl4-openssl-dev libsimpleini-dev
     libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
@@ -48,5 +48,6 @@ if [ ! -f third_party/npm/node_modules/highcharts/highstock.js ] ||
 fi
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# KELVORA_WERROR=ON (as CI sets it) turns compiler warnings into errors.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORA_WERROR="${KELVORA_WERROR:-OFF}"
 cmake --build build -j "$jobs"

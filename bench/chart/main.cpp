@@ -4,13 +4,13 @@
 // a frame after a new reading, of Bitmap with JPEG encoding, and the resident memory. With
 // --shots it also writes a screenshot of the chart widget and the chart image into DIR.
 #include "../store/BenchFigures.h"
-#include "chart/ChartImage.h"
 #include "chart/ChartModel.h"
-#include "chart/ChartWidget.h"
-#include "chart/PlotUpdater.h"
+#include "chart/widgets/ChartImage.h"
+#include "chart/widgets/ChartWidget.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
+#include "pipeline/PlotUpdater.h"
 #include "store/Recorder.h"
 #include "store/Restorer.h"
 
@@ -82,7 +82,7 @@ int main(int argc, char **argv) {
     std::vector<double> frame, frameAfterReading, jpeg;
     for (int i = 0; i < 50; ++i)
         frame.push_back(timeMs([&] { widget.replot(QCustomPlot::rpImmediateRefresh); }));
-    chart::PlotUpdater plot(model, recorder, settings, shared, clock, locale);
+    pipeline::PlotUpdater plot(model, recorder, settings, shared, clock, locale);
     for (int i = 0; i < 50; ++i) {
         {
             std::lock_guard lock(shared.ReadingLock);
@@ -99,7 +99,7 @@ int main(int argc, char **argv) {
         jpeg.push_back(timeMs([&] { image.Bitmap(image.chartImagePath()); }));
 
     std::printf("history                 %lld points (restore with widget %.1f ms)\n",
-                static_cast<long long>(model.count(chart::SeriesId::Series1)), restoreMs);
+                static_cast<long long>(model.count(chart::SeriesId::Temperature)), restoreMs);
     std::printf("chart frame (7 days)    %.2f ms median, offscreen 1000x560\n", median(frame));
     std::printf("frame after a reading   %.2f ms median\n", median(frameAfterReading));
     std::printf("Bitmap JPEG q100        %.2f ms median (%lld bytes)\n", median(jpeg),

@@ -7,7 +7,7 @@
 //   bench_latency [requests per server, default 1000]    (run it from a folder on a real disk)
 //
 // The two servers take turns in blocks of 50 requests so that both see the same machine load.
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/LocaleFormat.h"
 
 #include "HttpClient.h"
@@ -119,8 +119,9 @@ int main(int argc, char **argv) {
     }
     qputenv("KELVORA_LOCAL_IP", "127.0.0.1");
     core::SystemClock clock;
-    core::Application app(core::Paths::forExecutable(dir.filePath(QStringLiteral("kelvora"))),
-                          clock, core::systemLocale());
+    kelvora::app::Application app(
+        core::Paths::forExecutable(dir.filePath(QStringLiteral("kelvora"))), clock,
+        core::systemLocale());
     app.start();
     app.serverControl().btnServerClick();
     if (!app.server().isActive()) {

@@ -4,10 +4,10 @@
 // run, and the median PlotAndSave + SaveData time per reading without the flush to disk.
 #include "BenchFigures.h"
 #include "chart/ChartModel.h"
-#include "chart/PlotUpdater.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
+#include "pipeline/PlotUpdater.h"
 #include "store/Recorder.h"
 #include "store/Restorer.h"
 
@@ -73,7 +73,7 @@ int main(int argc, char **argv) {
     std::printf("resident with history   %.1f MB (model only, no widget)\n",
                 residentKiB() / 1024.0);
 
-    chart::PlotUpdater plot(model, recorder, settings, shared, clock, locale);
+    pipeline::PlotUpdater plot(model, recorder, settings, shared, clock, locale);
     recorder.setSyncToDisk(false);
     std::vector<double> perReading;
     for (int i = 0; i < 2000; ++i) {

@@ -26,6 +26,8 @@ AlarmEngine::AlarmEngine(core::Settings &settings, core::SharedState &shared, Al
     m_latches.MissedSamples = 0;
     m_latches.BattMailSent = false;
 
+    m_flash.setObjectName(QStringLiteral("tmrAlarmFlash"));
+    m_watchdog.setObjectName(QStringLiteral("tmrWatchdog"));
     m_flash.setInterval(250);
     connect(&m_flash, &QTimer::timeout, this, &AlarmEngine::tmrAlarmFlashTimer);
     m_watchdog.setInterval(m_settings.spSample() * 60000);
@@ -47,9 +49,9 @@ void AlarmEngine::evaluateAlarms() {
     // precision, so a reading that equals its set point text may still lie beyond it.
     const float left = m_shared.reading.LeftValue;
     const float right = m_shared.reading.RightValue;
-    highTest(left);
-    lowTest(left);
-    batteryTest(right);
+    checkHigh(left);
+    checkLow(left);
+    checkBattery(right);
 
     const bool high =
         m_settings.cbHigh() && double(left) > core::numberOrThrow(m_settings.edHigh(), m_locale);
@@ -63,11 +65,11 @@ void AlarmEngine::evaluateAlarms() {
         m_batteryCondition = batt;
     }
     switchFlash(high || low || batt);
-    setLabel43(label43Caption(), high || low);
-    setLabel45(batt);
+    setAlarmBanner(alarmBannerCaption(), high || low);
+    setBatteryBanner(batt);
 }
 
-void AlarmEngine::highTest(float left) {
+void AlarmEngine::checkHigh(float left) {
     const double h = core::numberOrThrow(m_settings.edHigh(), m_locale);
     const double p = core::numberOrThrow(m_settings.edHysteresis(), m_locale);
     const double hh = m_settings.rbPercent() ? h * p / 100.0 : p;
@@ -79,7 +81,7 @@ void AlarmEngine::highTest(float left) {
     }
 }
 
-void AlarmEngine::lowTest(float left) {
+void AlarmEngine::checkLow(float left) {
     const double l = core::numberOrThrow(m_settings.edLow(), m_locale);
     const double p = core::numberOrThrow(m_settings.edHysteresis(), m_locale);
     const double hl = m_settings.rbPercent() ? l * p / 100.0 : p;
@@ -91,7 +93,7 @@ void AlarmEngine::lowTest(float left) {
     }
 }
 
-void AlarmEngine::batteryTest(float right) {
+void AlarmEngine::checkBattery(float right) {
     const double b = core::numberOrThrow(m_settings.edBattVolts(), m_locale);
     if (double(right) < b && m_settings.cbBattLow()) {
         HandleAlarms(QStringLiteral("Battery Low: ") + m_shared.reading.RightText +
@@ -104,15 +106,15 @@ void AlarmEngine::batteryTest(float right) {
 
 void AlarmEngine::HandleAlarms(const QString &text) {
     if (text.contains(kHigh)) {
-        setLabel43(QStringLiteral("HIGH ALARM"), true);
+        setAlarmBanner(QStringLiteral("HIGH ALARM"), true);
         switchFlash(true);
     }
     if (text.contains(kLowTemp)) {
-        setLabel43(QStringLiteral("LOW ALARM"), true);
+        setAlarmBanner(QStringLiteral("LOW ALARM"), true);
         switchFlash(true);
     }
     if (text.contains(kBattery)) {
-        setLabel45(true);
+        setBatteryBanner(true);
         switchFlash(true);
     }
     soundSiren();
@@ -192,29 +194,29 @@ void AlarmEngine::tmrAlarmFlashTimer() {
         highLow = m_highLowCondition;
         battery = m_batteryCondition;
     }
-    setLabel43(label43Caption(), !label43Visible() && highLow);
-    setLabel45(!label45Visible() && battery);
+    setAlarmBanner(alarmBannerCaption(), !alarmBannerVisible() && highLow);
+    setBatteryBanner(!batteryBannerVisible() && battery);
 }
 
-void AlarmEngine::setLabel43(const QString &caption, bool visible) {
+void AlarmEngine::setAlarmBanner(const QString &caption, bool visible) {
     {
         std::lock_guard lock(m_indicatorMutex);
-        if (m_label43Caption == caption && m_label43Visible == visible)
+        if (m_alarmBannerCaption == caption && m_alarmBannerVisible == visible)
             return;
-        m_label43Caption = caption;
-        m_label43Visible = visible;
+        m_alarmBannerCaption = caption;
+        m_alarmBannerVisible = visible;
     }
-    emit label43Changed(caption, visible);
+    emit alarmBannerChanged(caption, visible);
 }
 
-void AlarmEngine::setLabel45(bool visible) {
+void AlarmEngine::setBatteryBanner(bool visible) {
     {
         std::lock_guard lock(m_indicatorMutex);
-        if (m_label45Visible == visible)
+        if (m_batteryBannerVisible == visible)
             return;
-        m_label45Visible = visible;
+        m_batteryBannerVisible = visible;
     }
-    emit label45Changed(visible);
+    emit batteryBannerChanged(visible);
 }
 
 void AlarmEngine::setAnimation(bool visible) {
@@ -227,19 +229,19 @@ void AlarmEngine::setAnimation(bool visible) {
     emit animationVisibleChanged(visible);
 }
 
-bool AlarmEngine::label43Visible() const {
+bool AlarmEngine::alarmBannerVisible() const {
     std::lock_guard lock(m_indicatorMutex);
-    return m_label43Visible;
+    return m_alarmBannerVisible;
 }
 
-QString AlarmEngine::label43Caption() const {
+QString AlarmEngine::alarmBannerCaption() const {
     std::lock_guard lock(m_indicatorMutex);
-    return m_label43Caption;
+    return m_alarmBannerCaption;
 }
 
-bool AlarmEngine::label45Visible() const {
+bool AlarmEngine::batteryBannerVisible() const {
     std::lock_guard lock(m_indicatorMutex);
-    return m_label45Visible;
+    return m_batteryBannerVisible;
 }
 
 bool AlarmEngine::animationVisible() const {

@@ -55,14 +55,10 @@ public:
     void waitForWatchdogSends();
 
     const QString &SenderIdText() const { return m_senderIdText; }
-    AlarmLatches &latches() { return m_latches; }
-    QTimer &tmrWatchdog() { return m_watchdog; }
-    QTimer &tmrAlarmFlash() { return m_flash; }
-    bool flashWanted() const { return m_flashWanted; } // last switch request, from any thread
 
-    bool label43Visible() const;
-    QString label43Caption() const;
-    bool label45Visible() const;
+    bool alarmBannerVisible() const;
+    QString alarmBannerCaption() const;
+    bool batteryBannerVisible() const;
     bool animationVisible() const;
 
     // Siren window: true when `now` is later than `on` and not later than `off`. A window
@@ -70,24 +66,24 @@ public:
     static bool insideSirenWindow(const QTime &now, const QTime &on, const QTime &off);
 
 Q_SIGNALS:
-    void label43Changed(const QString &caption, bool visible); // "HIGH ALARM" / "LOW ALARM"
-    void label45Changed(bool visible);                         // "BATTERY LOW"
-    void animationVisibleChanged(bool visible);                // Animate1
+    void alarmBannerChanged(const QString &caption, bool visible); // "HIGH ALARM" / "LOW ALARM"
+    void batteryBannerChanged(bool visible);                       // "BATTERY LOW"
+    void animationVisibleChanged(bool visible);                    // Animate1
     void signalLost();                          // Label72 := "-100 dBm", Gauge1 := -100
     void highChartRefreshRequested();           // CreateHighChart, and TabSheet9Show on that page
     void watchdogError(const QString &message); // for the general error report
     void watchdogTickDone();
 
 private:
-    void highTest(float left);
-    void lowTest(float left);
-    void batteryTest(float right);
+    void checkHigh(float left);
+    void checkLow(float left);
+    void checkBattery(float right);
     void sendMails(const QString &text);
     void sendPushes(const QString &text);
     void soundSiren();
     void switchFlash(bool on);
-    void setLabel43(const QString &caption, bool visible);
-    void setLabel45(bool visible);
+    void setAlarmBanner(const QString &caption, bool visible);
+    void setBatteryBanner(bool visible);
     void setAnimation(bool visible);
     void watchdogSends(bool mail, bool push);
     void markSignalLost(int lostAfter);
@@ -100,16 +96,17 @@ private:
     QLocale m_locale;
     QString m_senderIdText;
 
-    QTimer m_watchdog;
-    QTimer m_flash;
+    // Children named after the form's timers, so that the window and tests can find them.
+    QTimer m_watchdog{this};
+    QTimer m_flash{this};
     std::atomic<bool> m_serverActive{false};
     std::atomic<bool> m_flashWanted{false};
 
     // Indicator state, shared by the reading path and the flash tick.
     mutable std::mutex m_indicatorMutex;
-    QString m_label43Caption;
-    bool m_label43Visible = false;
-    bool m_label45Visible = false;
+    QString m_alarmBannerCaption;
+    bool m_alarmBannerVisible = false;
+    bool m_batteryBannerVisible = false;
     bool m_animationVisible = false;
     bool m_highLowCondition = false;
     bool m_batteryCondition = false;

@@ -25,7 +25,7 @@ PushNotifier::PushNotifier(core::Settings &settings, const core::Clock &clock, Q
     // The remaining-notifications text persists through its setting, written on our thread.
     connect(
         this, &PushNotifier::remainingChanged, this,
-        [this](const QString &text) { m_settings.set(core::Key::Label93, text); },
+        [this](const QString &text) { m_settings.set(core::Key::PushRemaining, text); },
         Qt::QueuedConnection);
 }
 
@@ -120,7 +120,7 @@ bool PushNotifier::btnNotificationTestClick() {
     return true;
 }
 
-void PushNotifier::Button2Click() {
+void PushNotifier::clearReply() {
     {
         std::lock_guard lock(m_labelMutex);
         for (QString &label : m_labels)

@@ -38,7 +38,7 @@ public:
     // "Test": false (and nothing sent) when the key is too short.
     bool btnNotificationTestClick();
     // "Clear": empties the four panel labels, not the remaining-notifications text.
-    void Button2Click();
+    void clearReply();
 
     // Label79, Label101, Label102, Label104.
     QStringList replyLabels() const;

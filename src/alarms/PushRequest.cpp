@@ -80,8 +80,8 @@ QStringList PushRequest::splitReply(const QString &reply) {
     return parts;
 }
 
-QString PushRequest::remainingText(const QString &part3) {
-    QString text = part3;
+QString PushRequest::remainingText(const QString &remainingField) {
+    QString text = remainingField;
     text.remove(u'"');
     const qsizetype at = text.indexOf(QStringLiteral("available:"));
     if (at >= 0)

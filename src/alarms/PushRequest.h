@@ -29,7 +29,7 @@ public:
     // outside single or double quotes; quotes stay, empty parts are dropped.
     static QStringList splitReply(const QString &reply);
     // The remaining-notifications text made from the third part.
-    static QString remainingText(const QString &part3);
+    static QString remainingText(const QString &remainingField);
 };
 
 } // namespace kelvora::alarms

@@ -13,7 +13,7 @@ constexpr qint64 LimitPage = 250;
 } // namespace
 
 void ChartData::appendLabelled(double value, const QString &label) {
-    auto &s5 = values(SeriesId::Series5);
+    auto &s5 = values(SeriesId::BatterySetPoint);
     if (!label.isEmpty())
         labels.push_back({s5.size(), label});
     s5.push_back(value);
@@ -53,7 +53,7 @@ void ChartData::widenLeftAxis(double v) {
 }
 
 void ChartData::followWindow() {
-    const qint64 n = count(SeriesId::Series1);
+    const qint64 n = count(SeriesId::Temperature);
     if (bottom.max - bottom.min >= static_cast<double>(n))
         return;
     bottom.min += 1.0;
@@ -62,7 +62,7 @@ void ChartData::followWindow() {
 }
 
 void ChartData::scrollBottomChecked(double offset) {
-    const qint64 n = count(SeriesId::Series1);
+    const qint64 n = count(SeriesId::Temperature);
     if (n == 0 || offset == 0.0)
         return;
     const double limitMin = 0.0;
@@ -74,7 +74,7 @@ void ChartData::scrollBottomChecked(double offset) {
 }
 
 void ChartData::updatePanMode(qint64 pagePoints) {
-    panMode = count(SeriesId::Series1) < pagePoints ? PanMode::Vertical : PanMode::Both;
+    panMode = count(SeriesId::Temperature) < pagePoints ? PanMode::Vertical : PanMode::Both;
 }
 
 } // namespace kelvora::chart

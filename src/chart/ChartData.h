@@ -9,13 +9,14 @@
 
 namespace kelvora::chart {
 
-/// The five series of the live chart. Series5 is drawn first and carries the x labels.
+/// The five series of the live chart (the form's Series1..Series5, in this order). The battery
+/// set point is drawn first and carries the x labels.
 enum class SeriesId {
-    Series1 = 0, // temperature, left axis
-    Series2,     // battery volts, right axis
-    Series3,     // low set point, left axis
-    Series4,     // high set point, left axis
-    Series5,     // battery set point, right axis; labels
+    Temperature = 0, // left axis
+    Battery,         // battery volts, right axis
+    LowSetPoint,     // left axis
+    HighSetPoint,    // left axis
+    BatterySetPoint, // right axis; labels
 };
 constexpr int SeriesCount = 5;
 
@@ -54,12 +55,13 @@ struct ChartData {
     qint64 count(SeriesId id) const { return values(id).size(); }
 
     void append(SeriesId id, double value) { values(id).push_back(value); }
-    // Appends to Series5 with the given label (empty: no label).
+    // Appends to the battery set point with the given label (empty: no label).
     void appendLabelled(double value, const QString &label);
     void clearSeries();
     void reserve(std::size_t points);
 
-    // The label of point `index` of Series5 as the axis shows it (CR + label + blank).
+    // The label of point `index` of the battery set point as the axis shows it (CR + label +
+    // blank).
     QString pointLabel(qint64 index) const;
     // Labels with lo <= index <= hi.
     std::pair<std::vector<PointLabel>::const_iterator, std::vector<PointLabel>::const_iterator>
@@ -67,7 +69,7 @@ struct ChartData {
 
     // Raises the left maximum / lowers the left minimum by a tenth of |v| when v reaches them.
     void widenLeftAxis(double v);
-    // Keeps the window on the newest point of Series1 once the data no longer fits.
+    // Keeps the window on the newest temperature point once the data no longer fits.
     void followWindow();
     // Moves the bottom axis by `offset` if the limits taken from the first 250 points allow.
     void scrollBottomChecked(double offset);

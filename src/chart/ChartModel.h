@@ -47,7 +47,7 @@ public:
     // Steps 1 to 4 of a reading: month text, hour label with its thinning, day and month label.
     QString nextLiveLabel(const QDateTime &now, int chartDays, const QLocale &locale);
 
-    // One point; Series5 carries the label.
+    // One point; the battery set point carries the label.
     void appendPoint(SeriesId id, double value);
     void appendLabelledPoint(double value, const QString &label);
     void widenLeftAxis(double v);

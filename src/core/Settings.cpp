@@ -43,7 +43,7 @@ const std::vector<std::vector<Key>> &writeOrder() {
          K::LeftMax, K::LeftMin, K::RightMax, K::RightMin, K::RangeMax, K::RangeMin, K::cbHighChart,
          K::spHighChartDays, K::edHighChartName, K::ChartTab, K::cbRes, K::cbVGrid,
          K::cbTickInterval},
-        {K::TrimBackupPath, K::cbMinimize, K::ComboBox1, K::cbStartMinimized, K::DateTimePicker1,
+        {K::TrimBackupPath, K::cbMinimize, K::CsvDateFormat, K::cbStartMinimized, K::TrimTime,
          K::spTrimDays, K::cbSampleWeb, K::rbSaveData, K::rbDontTrim, K::rbNewData, K::rbMonth},
         {K::AlarmTimeOn, K::AlarmTimeOff, K::cbHigh, K::edHigh, K::cbLow, K::edLow, K::cbBattLow,
          K::edBattVolts, K::BattDiff, K::cbLostSignal, K::cbSoundAlarm, K::cbSendMail, K::rbAlways,
@@ -51,7 +51,8 @@ const std::vector<std::vector<Key>> &writeOrder() {
         {K::edMailServer, K::edMailPort, K::edMailUsername, K::edMailPassword, K::edMailTo,
          K::edMailFrom, K::edMailSubject, K::cbUseSSL, K::cbShowMailPass, K::cbLogin},
         {K::cbNotification, K::PushUrl, K::edUserKey, K::edDeviceID, K::cbShowNotekey, K::NotePass,
-         K::Label93, K::TestIcon, K::LowTempIcon, K::HighTempIcon, K::LowBattIcon, K::NoSignalIcon},
+         K::PushRemaining, K::TestIcon, K::LowTempIcon, K::HighTempIcon, K::LowBattIcon,
+         K::NoSignalIcon},
     };
     return order;
 }
@@ -203,7 +204,7 @@ bool Settings::load(const QString &path, const SettingsEnvironment &env, const Q
         case Key::TrimBackupPath:
             defText = env.dataFolder + QStringLiteral("/DataBackup.txt");
             break;
-        case Key::DateTimePicker1:
+        case Key::TrimTime:
             defText = formatLongTime(env.now, locale);
             break;
         default:

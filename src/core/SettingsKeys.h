@@ -51,11 +51,11 @@
     X(cbRes, int, Int, "Chart", "TempRes", "1", "1")                                               \
     X(cbTickInterval, QString, Text, "Chart", "TickInterval", "Auto", "Auto")                      \
     X(TrimBackupPath, QString, Text, "Kelvora", "DataBackup", "", "")                              \
-    X(DateTimePicker1, QTime, Time, "Kelvora", "TrimTime", "", "")                                 \
+    X(TrimTime, QTime, Time, "Kelvora", "TrimTime", "", "")                                        \
     X(spTrimDays, int, Int, "Kelvora", "TrimDays", "30", "1")                                      \
     X(cbMinimize, bool, Bool, "Kelvora", "Minimize", "0", "0")                                     \
     X(cbSampleWeb, bool, Bool, "Kelvora", "NoSample", "0", "0")                                    \
-    X(ComboBox1, QString, Text, "Kelvora", "CSVFormat", "ddd dd mmm yyyy-HH:mm", "")               \
+    X(CsvDateFormat, QString, Text, "Kelvora", "CSVFormat", "ddd dd mmm yyyy-HH:mm", "")           \
     X(cbStartMinimized, bool, Bool, "Kelvora", "StartMinimized", "0", "0")                         \
     X(rbSaveData, bool, Bool, "Kelvora", "SaveData", "1", "1")                                     \
     X(rbDontTrim, bool, Bool, "Kelvora", "DontTrim", "0", "0")                                     \
@@ -93,7 +93,7 @@
     X(edDeviceID, QString, Text, "PushSafer", "Device", "", "")                                    \
     X(cbShowNotekey, bool, Bool, "PushSafer", "ShowKey", "1", "0")                                 \
     X(NotePass, QString, Scrambled, "PushSafer", "NotePass", "", "")                               \
-    X(Label93, QString, Text, "PushSafer", "Left", "", "")                                         \
+    X(PushRemaining, QString, Text, "PushSafer", "Left", "", "")                                   \
     X(TestIcon, QString, Text, "PushSafer", "TestIcon", "15", "")                                  \
     X(LowTempIcon, QString, Text, "PushSafer", "LowTempIcon", "63", "")                            \
     X(HighTempIcon, QString, Text, "PushSafer", "HighTempIcon", "62", "")                          \

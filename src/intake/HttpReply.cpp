@@ -1,6 +1,6 @@
 #include "intake/HttpReply.h"
 
-#include <unistd.h>
+#include "platform/FileSystem.h"
 
 namespace kelvora::intake {
 
@@ -23,7 +23,7 @@ int FileBody::release() {
 
 void FileBody::reset() {
     if (m_fd >= 0)
-        ::close(m_fd);
+        platform::closeFile(m_fd);
     m_fd = -1;
     m_size = 0;
 }

@@ -1,5 +1,7 @@
 #include "intake/HttpServer.h"
 
+#include "platform/FileSystem.h"
+
 #include "intake/HttpReply.h"
 #include "intake/HttpRequest.h"
 #include "intake/RequestHandler.h"
@@ -7,7 +9,6 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -97,7 +98,7 @@ MHD_Result sendReply(MHD_Connection *connection, HttpReply &reply) {
         const int fd = reply.file.release();
         response = MHD_create_response_from_fd64(size, fd);
         if (!response)
-            ::close(fd);
+            platform::closeFile(fd);
     } else {
         response = MHD_create_response_from_buffer(static_cast<size_t>(reply.body.size()),
                                                    reply.body.data(), MHD_RESPMEM_MUST_COPY);

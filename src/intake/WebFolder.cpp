@@ -1,25 +1,14 @@
 #include "intake/WebFolder.h"
 
+#include "platform/FileSystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace kelvora::intake {
 
-namespace {
-QByteArray realPath(const QString &path) {
-    char resolved[PATH_MAX];
-    if (!::realpath(QFile::encodeName(path).constData(), resolved))
-        return {};
-    return QByteArray(resolved);
-}
-} // namespace
+using platform::realPath;
 
 std::optional<WebFile> WebFolder::open(const QString &document) const {
     if (document.contains(QChar(0)) || document.contains(QLatin1Char('\\')))
@@ -57,16 +46,11 @@ std::optional<WebFile> WebFolder::openInside(const QString &path) const {
     const QByteArray real = realPath(path);
     if (root.isEmpty() || real.isEmpty() || !real.startsWith(root + '/'))
         return std::nullopt;
-    // The real path has no links left; O_NOFOLLOW keeps one from being swapped in meanwhile.
-    const int fd = ::open(real.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    // The real path has no links left, and the open refuses one swapped in meanwhile.
+    const auto file = platform::openRegularFile(real);
+    if (!file)
         return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return WebFile{QFile::decodeName(real), FileBody(fd, static_cast<std::uint64_t>(st.st_size))};
+    return WebFile{QFile::decodeName(real), FileBody(file->fd, file->size)};
 }
 
 QString WebFolder::findWithoutCase(const QString &dir, const QString &name) {

@@ -3,20 +3,13 @@
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
+#include "platform/FileSystem.h"
 #include "store/DataFileName.h"
 #include "store/FileSize.h"
 #include "store/RecordFormat.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace kelvora::store {
 
@@ -76,26 +69,11 @@ bool Recorder::appendToFile(const QString &path, const QByteArray &line, bool sy
         *error = file.errorString();
         return false;
     }
-#ifdef Q_OS_UNIX
-    if (syncToDisk && ::fdatasync(file.handle()) != 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
+    if (syncToDisk && !platform::syncData(file.handle(), error))
         return false;
-    }
-#endif
     file.close();
-#ifdef Q_OS_UNIX
-    if (syncToDisk && created) {
-        // A new file's directory entry must reach the disk too.
-        const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
-#else
-    Q_UNUSED(created)
-#endif
+    if (syncToDisk && created)
+        platform::syncDirectoryOf(path); // a new file's directory entry must reach the disk too
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/LocaleFormat.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
+#include "platform/FileSystem.h"
 #include "store/FileSize.h"
 #include "store/RecordFormat.h"
 #include "store/Recorder.h"
@@ -14,10 +15,6 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -150,10 +147,10 @@ public:
         if (!label.isEmpty())
             m_data.bottomMarginPercent = 2;
         m_data.appendLabelled(m_batt, label);
-        m_data.append(SeriesId::Series4, high);
-        m_data.append(SeriesId::Series3, low);
-        m_data.append(SeriesId::Series2, m_right);
-        m_data.append(SeriesId::Series1, m_left);
+        m_data.append(SeriesId::HighSetPoint, high);
+        m_data.append(SeriesId::LowSetPoint, low);
+        m_data.append(SeriesId::Battery, m_right);
+        m_data.append(SeriesId::Temperature, m_left);
         m_data.widenLeftAxis(m_left);
         m_data.followWindow();
         m_lastLeftText = f[1];
@@ -211,59 +208,6 @@ private:
     QString m_monthText, m_lastMonthText;
 };
 
-// The whole file in memory: mapped and read ahead in one go where the system allows it (far
-// cheaper than copying a large history into a fresh buffer), read otherwise.
-class FileBytes {
-public:
-    explicit FileBytes(const QString &path) {
-#ifdef Q_OS_UNIX
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
-            void *p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
-                             MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (p != MAP_FAILED) {
-                m_map = p;
-                m_view = std::string_view(static_cast<const char *>(p),
-                                          static_cast<std::size_t>(st.st_size));
-            }
-        }
-        if (fd >= 0)
-            ::close(fd);
-        if (m_map)
-            return;
-#endif
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_error = file.errorString();
-            return;
-        }
-        m_bytes = file.readAll();
-        m_view = std::string_view(m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()));
-    }
-    ~FileBytes() {
-#ifdef Q_OS_UNIX
-        if (m_map)
-            ::munmap(m_map, m_view.size());
-#endif
-    }
-    FileBytes(const FileBytes &) = delete;
-    FileBytes &operator=(const FileBytes &) = delete;
-
-    std::string_view view() const {
-        return m_view;
-    }
-    const QString &error() const {
-        return m_error;
-    }
-
-private:
-    void *m_map = nullptr;
-    QByteArray m_bytes;
-    std::string_view m_view;
-    QString m_error;
-};
-
 QString fromView(std::string_view v) {
     return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
 }
@@ -288,7 +232,7 @@ RestoreResult Restorer::RestoreData(const QString &path) {
         return result;
     }
     result.fileFound = true;
-    const FileBytes bytes(path);
+    const platform::MappedFile bytes(path);
     if (!bytes.error().isEmpty())
         throw std::runtime_error(
             QStringLiteral("Cannot open %1: %2").arg(path, bytes.error()).toStdString());

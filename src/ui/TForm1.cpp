@@ -1,21 +1,21 @@
 #include "ui/TForm1.h"
 
-#include "alarms/LostSignalAnimation.h"
-#include "alarms/NotificationPage.h"
-#include "alarms/PushPanel.h"
 #include "alarms/SecretGuard.h"
-#include "chart/ChartDays.h"
-#include "chart/ChartImage.h"
-#include "chart/ChartWidget.h"
-#include "chart/SignalGauge.h"
+#include "alarms/widgets/LostSignalAnimation.h"
+#include "alarms/widgets/NotificationPage.h"
+#include "alarms/widgets/PushPanel.h"
+#include "chart/widgets/ChartImage.h"
+#include "chart/widgets/ChartWidget.h"
+#include "chart/widgets/SignalGauge.h"
 #include "core/EmbeddedFiles.h"
 #include "core/LocalAddress.h"
 #include "core/LocaleFormat.h"
-#include "intake/ServerPanel.h"
+#include "intake/widgets/ServerPanel.h"
 #include "ui/AppIcon.h"
-#include "ui/SettingsBinding.h"
+#include "ui/ChartDays.h"
 #include "ui/TForm2.h"
 #include "ui_TForm1.h"
+#include "uikit/SettingsBinding.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -40,7 +40,7 @@ constexpr int kChartPage = 0;
 constexpr int kHighchartPage = 1;
 } // namespace
 
-TForm1::TForm1(core::Application &app, bool headless, QWidget *parent)
+TForm1::TForm1(app::Application &app, bool headless, QWidget *parent)
     : QMainWindow(parent), m_app(app), ui(new Ui::TForm1), m_headless(headless) {
     ui->setupUi(this);
     setWindowIcon(programIcon());
@@ -63,7 +63,7 @@ TForm1::TForm1(core::Application &app, bool headless, QWidget *parent)
     connect(ui->RestoreKelvora1, &QAction::triggered, this, &TForm1::RestoreKelvora1Click);
     connect(ui->F1, &QMenu::aboutToShow, this, &TForm1::updateFileMenus);
     connect(ui->Edit, &QMenu::aboutToShow, this, &TForm1::updateFileMenus);
-    connect(&m_app, &core::Application::generalError, this, &TForm1::report);
+    connect(&m_app, &app::Application::generalError, this, &TForm1::report);
 
     m_about = new TForm2(this);
     m_about->hide();
@@ -132,7 +132,7 @@ void TForm1::setupChart() {
     m_signal = new chart::SignalStrengthView(ui->pnlToolbar);
     ui->laySignal->addWidget(m_signal);
     qRegisterMetaType<chart::SignalStrength>();
-    connect(&m_app.plot(), &chart::PlotUpdater::signalStrengthChanged, m_signal,
+    connect(&m_app.plot(), &pipeline::PlotUpdater::signalStrengthChanged, m_signal,
             &chart::SignalStrengthView::showStrength);
     connect(&m_app.recorder(), &store::Recorder::fileSizeTextChanged, ui->Label17,
             &QLabel::setText);
@@ -182,12 +182,12 @@ void TForm1::setupAlarms() {
     m_animation = new alarms::LostSignalAnimation(ui->pnlToolbar);
     ui->layAnimate->addWidget(m_animation);
     m_animation->hide();
-    connect(&engine, &alarms::AlarmEngine::label43Changed, this,
+    connect(&engine, &alarms::AlarmEngine::alarmBannerChanged, this,
             [this](const QString &caption, bool visible) {
                 ui->Label43->setText(caption);
                 ui->Label43->setVisible(visible);
             });
-    connect(&engine, &alarms::AlarmEngine::label45Changed, ui->Label45, &QWidget::setVisible);
+    connect(&engine, &alarms::AlarmEngine::batteryBannerChanged, ui->Label45, &QWidget::setVisible);
     connect(&engine, &alarms::AlarmEngine::animationVisibleChanged, m_animation,
             &QWidget::setVisible);
     connect(&engine, &alarms::AlarmEngine::signalLost, m_signal, [this] {
@@ -217,15 +217,14 @@ void TForm1::report(const QString &text) {
 
 void TForm1::bindSettings() {
     core::Settings &s = m_app.settings();
-    bindCheck(ui->cbMinimize, s, Key::cbMinimize);
-    bindCheck(ui->cbStartMinimized, s, Key::cbStartMinimized);
-    bindCheck(ui->cbSampleWeb, s, Key::cbSampleWeb);
-    bindSpin(ui->spChartDays, s, Key::spChartDays);
+    uikit::bindCheck(ui->cbMinimize, s, Key::cbMinimize);
+    uikit::bindCheck(ui->cbStartMinimized, s, Key::cbStartMinimized);
+    uikit::bindCheck(ui->cbSampleWeb, s, Key::cbSampleWeb);
+    uikit::bindSpin(ui->spChartDays, s, Key::spChartDays);
     s.onChange(Key::cbMinimize, this, [this] { cbMinimizeClick(); });
     s.onChange(Key::spChartDays, this, [this, &s] {
-        ui->Label22->setText(chart::spChartDaysChange(s.spChartDays(), isVisible(),
-                                                      m_app.chartModel(), m_app.restorer(),
-                                                      m_app.recorder(), *m_chartImage));
+        ui->Label22->setText(spChartDaysChange(s.spChartDays(), isVisible(), m_app.chartModel(),
+                                               m_app.restorer(), m_app.recorder(), *m_chartImage));
     });
     auto highchartTab = [this, &s] {
         const bool on = s.cbHighChart();
@@ -249,13 +248,14 @@ void TForm1::FormCreate() {
     }
     setupAlarms();
     ui->Label48->setText(m_app.recorder().DataFilePath());
-    m_chartImage->tmrBitmap().start();
+    m_chartImage->startRendering();
     ui->Label22->setText(s.spChartDays() < 2 ? QStringLiteral("Day") : QStringLiteral("Days"));
     ui->Label94->setText(QStringLiteral("[ ") + m_app.CsvDelimiter() + QStringLiteral(" ]"));
     const int tab = s.ChartTab();
     ui->PageControl1->setCurrentIndex(tab == kHighchartPage && s.cbHighChart() ? kHighchartPage
                                                                                : kChartPage);
-    ui->Label46->setText(core::formatDateTime(s.ComboBox1(), m_app.clock().now(), m_app.locale()));
+    ui->Label46->setText(
+        core::formatDateTime(s.CsvDateFormat(), m_app.clock().now(), m_app.locale()));
     if (!s.ComPort().isEmpty())
         m_panels[3]->setText(QStringLiteral("  ESP2866 on ") + s.ComPort() + QStringLiteral(", ") +
                              s.ComBaudRate() + QStringLiteral(" Baud"));

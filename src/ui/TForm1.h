@@ -1,9 +1,8 @@
 #pragma once
-#include "core/Application.h"
+#include "app/Application.h"
 
 #include <QMainWindow>
 #include <QPointer>
-
 
 class QLabel;
 class QMenu;
@@ -37,7 +36,7 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     // `headless`: there is no display; the window is never shown and reports go to stderr.
-    TForm1(core::Application &app, bool headless, QWidget *parent = nullptr);
+    TForm1(app::Application &app, bool headless, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The start sequence: the application's part, then the steps that set up the widgets.
@@ -86,7 +85,7 @@ private:
     void setupServer();
     void setupAlarms(); // once the alarm subsystem exists (after the Settings are loaded)
 
-    core::Application &m_app;
+    app::Application &m_app;
     Ui::TForm1 *ui;
     QPointer<TForm2> m_about;
     chart::ChartWidget *m_chart = nullptr;

@@ -1,4 +1,4 @@
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/LocaleFormat.h"
 #include "platform/TerminationSignals.h"
 #include "ui/TForm1.h"
@@ -21,8 +21,9 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
 
     core::SystemClock clock;
-    core::Application app(core::Paths::forExecutable(QCoreApplication::applicationFilePath()),
-                          clock, core::systemLocale());
+    kelvora::app::Application app(
+        core::Paths::forExecutable(QCoreApplication::applicationFilePath()), clock,
+        core::systemLocale());
     ui::TForm1 window(app, headless);
     platform::TerminationSignals termination;
     QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &window,

@@ -89,13 +89,13 @@ TEST_F(EngineFixture, HighAlarmSendsOncePerEpisodeAndSoundsAtEveryAlarmingReadin
         EXPECT_EQ(siren.plays, s.sirens);
         EXPECT_EQ(latches.HighMailSent.load(), s.latched);
         EXPECT_EQ(latches.HighPushSent.load(), s.latched);
-        EXPECT_EQ(engine->label43Visible(), s.label43);
-        EXPECT_EQ(engine->tmrAlarmFlash().isActive(), s.label43);
+        EXPECT_EQ(engine->alarmBannerVisible(), s.label43);
+        EXPECT_EQ(engine->findChild<QTimer *>("tmrAlarmFlash")->isActive(), s.label43);
     }
     EXPECT_EQ(mail.sent().front(), "High Temperature: 20.5 (Fridge)");
     EXPECT_EQ(push.sent().front().first, "High Temp.20.5c Fridge");
     EXPECT_EQ(push.sent().front().second, settings.HighTempIcon());
-    EXPECT_EQ(engine->label43Caption(), "HIGH ALARM");
+    EXPECT_EQ(engine->alarmBannerCaption(), "HIGH ALARM");
 }
 
 TEST_F(EngineFixture, HysteresisResetThresholds) {
@@ -157,7 +157,7 @@ TEST(AlarmEngine, ReadingsEqualToTheSetPointCompareAs32BitFloats) {
         else
             b.reading(QString::fromLatin1(c.text));
         EXPECT_EQ(b.mail.sent().size(), c.alarms ? 1 : 0);
-        EXPECT_EQ(b.engine->tmrAlarmFlash().isActive(), c.alarms);
+        EXPECT_EQ(b.engine->findChild<QTimer *>("tmrAlarmFlash")->isActive(), c.alarms);
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(EngineFixture, ABadHysteresisTextStopsTheEvaluation) {
     settings.set(Key::edHysteresis, QStringLiteral("two"));
     EXPECT_THROW(reading(QStringLiteral("25")), std::exception);
     EXPECT_TRUE(mail.sent().isEmpty());
-    EXPECT_FALSE(engine->tmrAlarmFlash().isActive());
+    EXPECT_FALSE(engine->findChild<QTimer *>("tmrAlarmFlash")->isActive());
 }
 
 TEST_F(EngineFixture, SirenWindow) {
@@ -252,9 +252,9 @@ TEST(AlarmEngine, HandleAlarmsTextTestsAreExactAndCaseSensitive) {
         b.engine->HandleAlarms(QString::fromLatin1(c.text));
         EXPECT_EQ(b.mail.sent().size(), c.mails);
         EXPECT_EQ(int(b.push.sent().size()), c.pushes);
-        EXPECT_EQ(b.engine->label43Caption(), QString::fromLatin1(c.caption));
-        EXPECT_EQ(b.engine->label43Visible(), *c.caption != '\0');
-        EXPECT_EQ(b.engine->label45Visible(), c.label45);
+        EXPECT_EQ(b.engine->alarmBannerCaption(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(b.engine->alarmBannerVisible(), *c.caption != '\0');
+        EXPECT_EQ(b.engine->batteryBannerVisible(), c.label45);
     }
 }
 
@@ -288,7 +288,7 @@ TEST_F(EngineFixture, AFailedPushEndsTheEvaluationAndLeavesItsLatchClear) {
     EXPECT_FALSE(latches.HighPushSent);
     EXPECT_EQ(mail.sent(), QStringList{QStringLiteral("High Temperature: 21 (Fridge)")});
     // The battery test after the failed high alarm did not run.
-    EXPECT_FALSE(engine->label45Visible());
+    EXPECT_FALSE(engine->batteryBannerVisible());
     push.fail = false;
     reading(QStringLiteral("21"), QStringLiteral("3.0"));
     EXPECT_TRUE(latches.HighPushSent && latches.BattPushSent);
@@ -297,20 +297,20 @@ TEST_F(EngineFixture, AFailedPushEndsTheEvaluationAndLeavesItsLatchClear) {
 TEST_F(EngineFixture, OnlyTheBatteryIndicatorBlinksForABatteryAlarm) {
     settings.set(Key::cbHigh, false);
     settings.set(Key::cbBattLow, true);
-    QSignalSpy label45(engine.get(), &AlarmEngine::label45Changed);
+    QSignalSpy label45(engine.get(), &AlarmEngine::batteryBannerChanged);
     reading(QStringLiteral("10"), QStringLiteral("3.0"));
-    ASSERT_TRUE(engine->tmrAlarmFlash().isActive());
-    EXPECT_EQ(engine->tmrAlarmFlash().interval(), 250);
+    ASSERT_TRUE(engine->findChild<QTimer *>("tmrAlarmFlash")->isActive());
+    EXPECT_EQ(engine->findChild<QTimer *>("tmrAlarmFlash")->interval(), 250);
     const bool expected[] = {false, true, false, true};
     for (bool visible : expected) {
         engine->tmrAlarmFlashTimer();
-        EXPECT_EQ(engine->label45Visible(), visible);
-        EXPECT_FALSE(engine->label43Visible());
+        EXPECT_EQ(engine->batteryBannerVisible(), visible);
+        EXPECT_FALSE(engine->alarmBannerVisible());
     }
     EXPECT_EQ(label45.size(), 5);
     reading(QStringLiteral("10"), QStringLiteral("4.1"));
-    EXPECT_FALSE(engine->tmrAlarmFlash().isActive());
-    EXPECT_FALSE(engine->label45Visible());
+    EXPECT_FALSE(engine->findChild<QTimer *>("tmrAlarmFlash")->isActive());
+    EXPECT_FALSE(engine->batteryBannerVisible());
 }
 
 TEST_F(EngineFixture, LatchesIgnoreUncheckingTheAlarm) {
@@ -318,7 +318,7 @@ TEST_F(EngineFixture, LatchesIgnoreUncheckingTheAlarm) {
     settings.set(Key::cbHigh, false);
     reading(QStringLiteral("21")); // box off: reset rule only, 21 is not below 18
     EXPECT_TRUE(latches.HighMailSent);
-    EXPECT_FALSE(engine->label43Visible());
+    EXPECT_FALSE(engine->alarmBannerVisible());
     reading(QStringLiteral("17"));
     EXPECT_FALSE(latches.HighMailSent);
 }
@@ -334,8 +334,9 @@ struct WatchdogFixture : EngineFixture {
         QSignalSpy done(engine.get(), &AlarmEngine::watchdogTickDone);
         const int before = latches.MissedSamples;
         engine->tmrWatchdogTimer();
-        if (latches.MissedSamples >= settings.spLostSamples())
+        if (latches.MissedSamples >= settings.spLostSamples()) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 5000));
+        }
         ASSERT_EQ(latches.MissedSamples, before + 1);
     }
     QString rssi() {
@@ -412,14 +413,14 @@ TEST_F(WatchdogFixture, AFailedPushIsReportedAndNotRetriedBeforeTheNextReading) 
 }
 
 TEST_F(WatchdogFixture, TheWatchdogRunsWithTheServerAtTheSampleInterval) {
-    EXPECT_TRUE(engine->tmrWatchdog().isActive());
-    EXPECT_EQ(engine->tmrWatchdog().interval(), 5 * 60000);
+    EXPECT_TRUE(engine->findChild<QTimer *>("tmrWatchdog")->isActive());
+    EXPECT_EQ(engine->findChild<QTimer *>("tmrWatchdog")->interval(), 5 * 60000);
     settings.set(Key::spSample, 2);
-    EXPECT_EQ(engine->tmrWatchdog().interval(), 2 * 60000);
+    EXPECT_EQ(engine->findChild<QTimer *>("tmrWatchdog")->interval(), 2 * 60000);
     engine->setServerActive(false);
-    EXPECT_FALSE(engine->tmrWatchdog().isActive());
+    EXPECT_FALSE(engine->findChild<QTimer *>("tmrWatchdog")->isActive());
     engine->restartWatchdog();
-    EXPECT_FALSE(engine->tmrWatchdog().isActive());
+    EXPECT_FALSE(engine->findChild<QTimer *>("tmrWatchdog")->isActive());
 }
 
 } // namespace
@@ -429,7 +430,7 @@ namespace {
 TEST_F(WatchdogFixture, TheReadingPathRunsOnAnotherThreadAndReachesTheGuiQueued) {
     QObject window; // stands for the main window, on this (the GUI) thread
     QStringList captions;
-    QObject::connect(engine.get(), &AlarmEngine::label43Changed, &window,
+    QObject::connect(engine.get(), &AlarmEngine::alarmBannerChanged, &window,
                      [&](const QString &caption, bool visible) {
                          EXPECT_EQ(QThread::currentThread(), window.thread());
                          captions << (visible ? caption : QStringLiteral("hidden"));
@@ -442,11 +443,12 @@ TEST_F(WatchdogFixture, TheReadingPathRunsOnAnotherThreadAndReachesTheGuiQueued)
     });
     http.join();
     EXPECT_TRUE(captions.isEmpty()); // nothing touched the window from the HTTP thread
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->tmrAlarmFlash().isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return engine->findChild<QTimer *>("tmrAlarmFlash")->isActive(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !captions.isEmpty(); }, 5000));
     EXPECT_EQ(captions, QStringList{QStringLiteral("HIGH ALARM")});
     EXPECT_EQ(latches.MissedSamples, 0);
-    EXPECT_TRUE(engine->tmrWatchdog().isActive());
+    EXPECT_TRUE(engine->findChild<QTimer *>("tmrWatchdog")->isActive());
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // The "Email && Notification Settings" page: controls bound to the Settings, the login
 // controls, "Default", the status line, the device id filter, "Invalid Private Key", "Clear"
 // and the masked secrets.
-#include "alarms/NotificationPage.h"
-#include "alarms/EmailPanel.h"
-#include "alarms/LostSignalAnimation.h"
+#include "alarms/widgets/NotificationPage.h"
 #include "alarms/Mailer.h"
 #include "alarms/PushNotifier.h"
-#include "alarms/PushPanel.h"
+#include "alarms/widgets/EmailPanel.h"
+#include "alarms/widgets/LostSignalAnimation.h"
+#include "alarms/widgets/PushPanel.h"
 #include "core/Settings.h"
 
 #include <QCheckBox>
@@ -149,7 +149,7 @@ TEST(NotificationPage, TestWithAShortKeyReportsInvalidPrivateKey) {
 
 TEST(NotificationPage, ClearEmptiesTheReplyPanelButNotTheRemainingText) {
     PageBench b;
-    b.settings.set(Key::Label93, QStringLiteral("Notifications remaining: 982"));
+    b.settings.set(Key::PushRemaining, QStringLiteral("Notifications remaining: 982"));
     auto *l79 = b.find<QLabel>("Label79");
     emit b.push.replyLabelsChanged(
         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});

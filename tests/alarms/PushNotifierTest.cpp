@@ -141,11 +141,11 @@ TEST_F(PushEndpointTest, PostsTheExactFormAndFillsTheLabelsFromTheReply) {
     ASSERT_EQ(remaining.size(), 1);
     EXPECT_EQ(remaining[0][0].toString(), "Notifications remaining: 982");
     // The text persists through its setting, written on the notifier's own thread.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.Label93() == remaining[0][0]; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.PushRemaining() == remaining[0][0]; }, 5000));
 
-    push.Button2Click();
+    push.clearReply();
     EXPECT_EQ(push.replyLabels(), QStringList(4));
-    EXPECT_EQ(settings.Label93(), "Notifications remaining: 982");
+    EXPECT_EQ(settings.PushRemaining(), "Notifications remaining: 982");
 }
 
 TEST_F(PushEndpointTest, ReplyWithLineBreaksAndSingleQuotes) {

@@ -4,7 +4,7 @@
 #include "chart/ChartData.h"
 #include "chart/ChartSettings.h"
 #include "chart/LabelRules.h"
-#include "chart/PipelineRig.h"
+#include "pipeline/PipelineRig.h"
 
 #include <gtest/gtest.h>
 
@@ -124,10 +124,10 @@ TEST(AxisWidening, ReachingALimitMovesItByATenth) {
 namespace {
 void addReading(ChartData &d, double v) {
     d.appendLabelled(3.0, {});
-    d.append(SeriesId::Series4, 20);
-    d.append(SeriesId::Series3, 3.5);
-    d.append(SeriesId::Series2, 3.9);
-    d.append(SeriesId::Series1, v);
+    d.append(SeriesId::HighSetPoint, 20);
+    d.append(SeriesId::LowSetPoint, 3.5);
+    d.append(SeriesId::Battery, 3.9);
+    d.append(SeriesId::Temperature, v);
     d.widenLeftAxis(v);
     d.followWindow();
 }
@@ -170,7 +170,7 @@ TEST(Window, ScrollLimitsComeFromTheFirst250Points) {
     // Negative offsets need the limit minimum (0) below the window's minimum.
     ChartData right;
     for (int i = 0; i < 10; ++i)
-        right.append(SeriesId::Series1, 1);
+        right.append(SeriesId::Temperature, 1);
     right.bottom = {5, 20};
     right.scrollBottomChecked(-3);
     EXPECT_EQ(right.bottom, (AxisRange{2, 17}));
@@ -185,10 +185,10 @@ TEST(Window, ScrollLimitsComeFromTheFirst250Points) {
 TEST(Window, PanningIsVerticalUntilAPageIsPlotted) {
     ChartData d;
     for (int i = 0; i < 287; ++i)
-        d.append(SeriesId::Series1, 1);
+        d.append(SeriesId::Temperature, 1);
     d.updatePanMode(288);
     EXPECT_EQ(d.panMode, PanMode::Vertical);
-    d.append(SeriesId::Series1, 1);
+    d.append(SeriesId::Temperature, 1);
     d.updatePanMode(288);
     EXPECT_EQ(d.panMode, PanMode::Both);
 }
@@ -209,12 +209,13 @@ TEST(ChartModelSignals, RepaintIsAskedOnceUntilTheWidgetReads) {
     ChartModel m;
     int asked = 0;
     QObject::connect(&m, &ChartModel::repaintNeeded, [&] { ++asked; });
-    m.appendPoint(SeriesId::Series1, 1);
-    m.appendPoint(SeriesId::Series1, 2);
+    m.appendPoint(SeriesId::Temperature, 1);
+    m.appendPoint(SeriesId::Temperature, 2);
     EXPECT_EQ(asked, 1);
-    const qint64 n = m.read([](const ChartData &d, quint64) { return d.count(SeriesId::Series1); });
+    const qint64 n =
+        m.read([](const ChartData &d, quint64) { return d.count(SeriesId::Temperature); });
     EXPECT_EQ(n, 2);
-    m.appendPoint(SeriesId::Series1, 3);
+    m.appendPoint(SeriesId::Temperature, 3);
     EXPECT_EQ(asked, 2);
 }
 

@@ -1,10 +1,10 @@
 // The chart widget and the chart image, offscreen: what the chart shows from the model, the
 // user's panning, painting without ReadingLock, and the image files with their overlays.
-#include "chart/ChartWidget.h"
-#include "chart/ChartDays.h"
-#include "chart/ChartImage.h"
-#include "chart/PipelineRig.h"
-#include "chart/SignalGauge.h"
+#include "chart/widgets/ChartWidget.h"
+#include "chart/widgets/ChartImage.h"
+#include "chart/widgets/SignalGauge.h"
+#include "pipeline/PipelineRig.h"
+#include "ui/ChartDays.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,11 +57,11 @@ TEST(ChartWidget, ShowsTheModelWithItsLabelsAndSetPointLines) {
     rig.readings(40); // 22:00 .. 01:15, midnight in between
     EXPECT_EQ(rig.widget.objectName(), "Chart1");
     EXPECT_FALSE(rig.widget.legend->visible());
-    EXPECT_TRUE(rig.widget.graph(SeriesId::Series4)->visible());
-    EXPECT_FALSE(rig.widget.graph(SeriesId::Series3)->visible());
-    EXPECT_FALSE(rig.widget.graph(SeriesId::Series5)->visible());
+    EXPECT_TRUE(rig.widget.graph(SeriesId::HighSetPoint)->visible());
+    EXPECT_FALSE(rig.widget.graph(SeriesId::LowSetPoint)->visible());
+    EXPECT_FALSE(rig.widget.graph(SeriesId::BatterySetPoint)->visible());
     rig.settings.set(Key::cbBattLow, true);
-    EXPECT_TRUE(rig.widget.graph(SeriesId::Series5)->visible());
+    EXPECT_TRUE(rig.widget.graph(SeriesId::BatterySetPoint)->visible());
     EXPECT_EQ(rig.widget.yAxis->label(), "Temp");
     EXPECT_EQ(rig.widget.yAxis2->label(), "Volts");
     EXPECT_EQ(rig.widget.xAxis->range(), QCPRange(0, 288));
@@ -87,23 +87,24 @@ TEST(ChartWidget, HoldsOnlyTheWindowAndWritesPanningBack) {
     ChartRig rig;
     rig.readings(400);
     EXPECT_EQ(rig.widget.xAxis->range(), QCPRange(111, 399));
-    EXPECT_LE(rig.widget.graph(SeriesId::Series1)->dataCount(), 291);
-    EXPECT_LE(rig.widget.graph(SeriesId::Series4)->dataCount(), 2) << "a flat line is two points";
+    EXPECT_LE(rig.widget.graph(SeriesId::Temperature)->dataCount(), 291);
+    EXPECT_LE(rig.widget.graph(SeriesId::HighSetPoint)->dataCount(), 2)
+        << "a flat line is two points";
     EXPECT_TRUE(rig.widget.axisRect()->rangeDrag().testFlag(Qt::Horizontal));
 
     rig.widget.xAxis->setRange(0, 288); // as a drag does
     EXPECT_EQ(rig.model.bottomAxis(), (chart::AxisRange{0, 288}));
-    EXPECT_DOUBLE_EQ(rig.widget.graph(SeriesId::Series1)->data()->constBegin()->key, 0.0);
+    EXPECT_DOUBLE_EQ(rig.widget.graph(SeriesId::Temperature)->data()->constBegin()->key, 0.0);
 }
 
 TEST(ChartWidget, PaintsWhileAReadingHoldsReadingLock) {
     ChartRig rig;
     rig.readings(5);
     std::lock_guard busy(rig.shared.ReadingLock); // a slow reading in progress
-    rig.model.appendPoint(SeriesId::Series1, 30);
+    rig.model.appendPoint(SeriesId::Temperature, 30);
     rig.widget.refresh();
     rig.widget.replot(QCustomPlot::rpImmediateRefresh);
-    EXPECT_EQ(rig.widget.graph(SeriesId::Series1)->dataCount(), 6);
+    EXPECT_EQ(rig.widget.graph(SeriesId::Temperature)->dataCount(), 6);
 }
 
 TEST(ChartWidget, ReadingsFromAnotherThreadRepaintOnTheGuiThread) {
@@ -113,7 +114,7 @@ TEST(ChartWidget, ReadingsFromAnotherThreadRepaintOnTheGuiThread) {
     std::thread http([&] { rig.reading("21", "3.9"); });
     http.join();
     ASSERT_TRUE(replotted.wait(5000));
-    EXPECT_EQ(rig.widget.graph(SeriesId::Series1)->dataCount(), 4);
+    EXPECT_EQ(rig.widget.graph(SeriesId::Temperature)->dataCount(), 4);
 }
 
 TEST(SignalGauge, ShowsTheStrengthAndCaption) {
@@ -222,8 +223,8 @@ TEST(ChartImage, ACompleteRestoreWritesTheImageAndStartsTheTimer) {
     QObject::connect(&rig.restorer, &store::Restorer::replayFinished, &rig.image,
                      &chart::ChartImage::afterRestore);
     rig.restorer.RestoreData(QStringLiteral(KELVORA_FIXTURES "/store/months.txt"));
-    EXPECT_TRUE(rig.image.tmrBitmap().isActive());
-    EXPECT_EQ(rig.image.tmrBitmap().interval(), 60000);
+    EXPECT_TRUE(rig.image.findChild<QTimer *>("tmrBitmap")->isActive());
+    EXPECT_EQ(rig.image.findChild<QTimer *>("tmrBitmap")->interval(), 60000);
     EXPECT_EQ(head(rig.image.chartImagePath(), 4), QByteArray("\x89PNG"));
 }
 
@@ -233,15 +234,15 @@ TEST(ChartDays, NewWidthRebuildsWhileVisibleAndAlwaysWritesTheImage) {
     rig.settings.set(Key::edChartName, "chart1.png");
     rig.settings.set(Key::spChartDays, 2);
     // Not visible yet: only PagePoints and the image.
-    EXPECT_EQ(chart::spChartDaysChange(2, false, rig.model, rig.restorer, rig.recorder, rig.image),
+    EXPECT_EQ(ui::spChartDaysChange(2, false, rig.model, rig.restorer, rig.recorder, rig.image),
               "days");
     EXPECT_EQ(rig.model.pagePoints(), 576);
     EXPECT_EQ(rig.model.bottomAxis(), (chart::AxisRange{111, 399})) << "no rebuild";
     EXPECT_TRUE(QFile::exists(rig.image.chartImagePath()));
     // Visible: rebuilt from the data file with the wider window.
-    chart::spChartDaysChange(2, true, rig.model, rig.restorer, rig.recorder, rig.image);
+    ui::spChartDaysChange(2, true, rig.model, rig.restorer, rig.recorder, rig.image);
     EXPECT_EQ(rig.model.bottomAxis(), (chart::AxisRange{0, 576}));
-    EXPECT_EQ(rig.model.count(SeriesId::Series1), 400);
-    EXPECT_EQ(chart::spChartDaysChange(1, true, rig.model, rig.restorer, rig.recorder, rig.image),
+    EXPECT_EQ(rig.model.count(SeriesId::Temperature), 400);
+    EXPECT_EQ(ui::spChartDaysChange(1, true, rig.model, rig.restorer, rig.recorder, rig.image),
               "day");
 }

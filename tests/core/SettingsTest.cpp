@@ -99,7 +99,7 @@ TEST_F(SettingsFixture, NoFileGivesDefaultsAndCloseWritesEverySectionInOrder) {
     EXPECT_EQ(s.edComputerIP(), "127.0.0.1");
     EXPECT_EQ(s.edDataFile(), dir.path()) << "no Data folder yet: the Program folder";
     EXPECT_EQ(s.TrimBackupPath(), dir.filePath("Data/DataBackup.txt"));
-    EXPECT_EQ(s.DateTimePicker1(), QTime(9, 30, 15));
+    EXPECT_EQ(s.TrimTime(), QTime(9, 30, 15));
     EXPECT_EQ(s.AlarmTimeOn(), QTime(7, 0));
     EXPECT_EQ(s.AlarmTimeOff(), QTime(23, 0));
     EXPECT_EQ(s.cbRes(), 1);

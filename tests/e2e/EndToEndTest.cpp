@@ -1,9 +1,9 @@
 // The whole program without a display: readings sent by the Sender simulator over real HTTP on
 // 127.0.0.1 reach the data file and the chart, survive a restart, and the published chart image
 // is served.
+#include "app/Application.h"
 #include "chart/ChartData.h"
-#include "chart/ChartImage.h"
-#include "core/Application.h"
+#include "chart/widgets/ChartImage.h"
 #include "ui/TForm1.h"
 
 #include "HttpClient.h"
@@ -26,7 +26,7 @@ namespace {
 
 struct Program {
     core::SystemClock clock;
-    core::Application app;
+    kelvora::app::Application app;
     ui::TForm1 window;
     explicit Program(const QString &folder)
         : app(core::Paths::forExecutable(folder + QStringLiteral("/kelvora")), clock,
@@ -75,9 +75,9 @@ TEST(EndToEnd, ReadingsAreRecordedPlottedRestoredAndTheChartImageIsServed) {
         EXPECT_EQ(fileLines(dataFile).size(), 3) << "an out-of-range reading is not recorded";
 
         const chart::ChartModel &model = program.app.chartModel();
-        ASSERT_EQ(model.count(SeriesId::Series1), 3);
-        EXPECT_FLOAT_EQ(model.value(SeriesId::Series1, 1), 21.75f);
-        EXPECT_FLOAT_EQ(model.value(SeriesId::Series2, 2), 3.90f);
+        ASSERT_EQ(model.count(SeriesId::Temperature), 3);
+        EXPECT_FLOAT_EQ(model.value(SeriesId::Temperature, 1), 21.75f);
+        EXPECT_FLOAT_EQ(model.value(SeriesId::Battery, 2), 3.90f);
 
         chart::ChartImage *image = program.window.chartImage();
         ASSERT_TRUE(image->Bitmap(image->chartImagePath()));
@@ -95,8 +95,8 @@ TEST(EndToEnd, ReadingsAreRecordedPlottedRestoredAndTheChartImageIsServed) {
     // A restart rebuilds the same chart from the data file.
     Program again(dir.path());
     const chart::ChartModel &model = again.app.chartModel();
-    ASSERT_EQ(model.count(SeriesId::Series1), 3);
-    EXPECT_FLOAT_EQ(model.value(SeriesId::Series1, 0), 21.5f);
-    EXPECT_FLOAT_EQ(model.value(SeriesId::Series1, 2), 22.0f);
-    EXPECT_FLOAT_EQ(model.value(SeriesId::Series2, 0), 3.92f);
+    ASSERT_EQ(model.count(SeriesId::Temperature), 3);
+    EXPECT_FLOAT_EQ(model.value(SeriesId::Temperature, 0), 21.5f);
+    EXPECT_FLOAT_EQ(model.value(SeriesId::Temperature, 2), 22.0f);
+    EXPECT_FLOAT_EQ(model.value(SeriesId::Battery, 0), 3.92f);
 }

@@ -1,5 +1,5 @@
 // The "Server " group as a view of Settings and ServerControl.
-#include "intake/ServerPanel.h"
+#include "intake/widgets/ServerPanel.h"
 #include "core/Settings.h"
 #include "intake/HttpReply.h"
 #include "intake/HttpRequest.h"

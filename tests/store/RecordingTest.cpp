@@ -1,6 +1,6 @@
 // The data file: the Record bytes, the file name rule with its week of the month, the file-size
 // text, recording failures and recording during a trim.
-#include "chart/PipelineRig.h"
+#include "pipeline/PipelineRig.h"
 #include "store/DataFileName.h"
 #include "store/FileSize.h"
 #include "store/RecordFormat.h"
@@ -193,7 +193,7 @@ TEST(Recording, MissingFolderWritesNothingAndShowsTheFailureInRed) {
     EXPECT_TRUE(status.at(0).at(0).toString().contains("missing/data.txt"));
     EXPECT_EQ(status.at(0).at(1).value<QColor>(), QColor(Qt::red));
     EXPECT_EQ(size.takeLast().at(0).toString(), "(File size: 0 Bytes)");
-    EXPECT_EQ(rig.model.count(chart::SeriesId::Series1), 1) << "the reading stays on the chart";
+    EXPECT_EQ(rig.model.count(chart::SeriesId::Temperature), 1) << "the reading stays on the chart";
 
     // Once the folder is there again the red text is cleared.
     QDir(rig.dir.path()).mkdir("missing");

@@ -1,7 +1,7 @@
 // Rebuilding the chart from a data file: the reading rule, skipped lines, the days available,
 // labels of the replay, the window afterwards and the carried state between replays.
 #include "chart/LabelRules.h"
-#include "chart/PipelineRig.h"
+#include "pipeline/PipelineRig.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -32,7 +32,7 @@ std::vector<double> values(const chart::ChartModel &m, SeriesId id) {
 
 std::vector<QString> labels(const chart::ChartModel &m) {
     std::vector<QString> l;
-    for (qint64 i = 0; i < m.count(SeriesId::Series5); ++i)
+    for (qint64 i = 0; i < m.count(SeriesId::BatterySetPoint); ++i)
         l.push_back(m.pointLabel(i));
     return l;
 }
@@ -60,11 +60,11 @@ TEST(Restore, ThreeFieldRecordsUseTheCurrentSetPointsAndBatteryZero) {
     const auto r = rig.restorer.RestoreData(fixture("three_fields.txt"));
     EXPECT_EQ(r.records, 3);
     EXPECT_EQ(r.skipped, 0);
-    EXPECT_EQ(values(rig.model, SeriesId::Series1), (std::vector<double>{21.5f, 21.7f, 22.0f}));
-    EXPECT_EQ(values(rig.model, SeriesId::Series2), (std::vector<double>{3.92f, 3.91f, 3.90f}));
-    EXPECT_EQ(values(rig.model, SeriesId::Series4), (std::vector<double>{24, 24, 24}));
-    EXPECT_EQ(values(rig.model, SeriesId::Series3), (std::vector<double>{2.5, 2.5, 2.5}));
-    EXPECT_EQ(values(rig.model, SeriesId::Series5), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(values(rig.model, SeriesId::Temperature), (std::vector<double>{21.5f, 21.7f, 22.0f}));
+    EXPECT_EQ(values(rig.model, SeriesId::Battery), (std::vector<double>{3.92f, 3.91f, 3.90f}));
+    EXPECT_EQ(values(rig.model, SeriesId::HighSetPoint), (std::vector<double>{24, 24, 24}));
+    EXPECT_EQ(values(rig.model, SeriesId::LowSetPoint), (std::vector<double>{2.5, 2.5, 2.5}));
+    EXPECT_EQ(values(rig.model, SeriesId::BatterySetPoint), (std::vector<double>{0, 0, 0}));
     EXPECT_EQ(labels(rig.model), (std::vector<QString>{"\r13:00 ", "\r ", "\r14:00 "}));
     // LatestReading holds the last record.
     EXPECT_EQ(rig.shared.reading.LeftText, "22.0");
@@ -80,8 +80,8 @@ TEST(Restore, MalformedLinesAreSkippedAndCounted) {
     // The empty left value, the two-field line and the empty line are left out.
     EXPECT_EQ(r.records, 3);
     EXPECT_EQ(r.skipped, 3);
-    EXPECT_EQ(values(rig.model, SeriesId::Series1), (std::vector<double>{21.5f, 21.9f, 22.3f}));
-    EXPECT_EQ(values(rig.model, SeriesId::Series4), (std::vector<double>{20, 20, 21}));
+    EXPECT_EQ(values(rig.model, SeriesId::Temperature), (std::vector<double>{21.5f, 21.9f, 22.3f}));
+    EXPECT_EQ(values(rig.model, SeriesId::HighSetPoint), (std::vector<double>{20, 20, 21}));
     ASSERT_EQ(skipped.count(), 1);
     EXPECT_EQ(skipped.at(0).at(0).toLongLong(), 3);
     EXPECT_EQ(finished.count(), 1) << "a replay with skipped lines still completes";
@@ -112,7 +112,7 @@ TEST(Restore, MissingFileLeavesTheChartAsItWas) {
     QSignalSpy finished(&rig.restorer, &store::Restorer::replayFinished);
     const auto r = rig.restorer.RestoreData(fixture("missing.txt"));
     EXPECT_FALSE(r.fileFound);
-    EXPECT_EQ(rig.model.count(SeriesId::Series1), 1);
+    EXPECT_EQ(rig.model.count(SeriesId::Temperature), 1);
     EXPECT_EQ(finished.count(), 0);
 }
 
@@ -131,10 +131,10 @@ TEST(Restore, DayAndMonthLabelsAndCarriedSetPoints) {
         // Set points change on the fourth line and carry into the three-field fifth. On a ","
         // system the file's "22.0" is no number and the edit boxes stand in.
         const bool dot = loc.decimalPoint() == QLatin1String(".");
-        EXPECT_EQ(values(rig.model, SeriesId::Series4),
+        EXPECT_EQ(values(rig.model, SeriesId::HighSetPoint),
                   dot ? (std::vector<double>{20, 20, 20, 22, 22, 22, 22})
                       : std::vector<double>(7, 20.0));
-        EXPECT_EQ(values(rig.model, SeriesId::Series5),
+        EXPECT_EQ(values(rig.model, SeriesId::BatterySetPoint),
                   dot ? (std::vector<double>{3, 3, 3, 3.2, 3.2, 3.2, 3.2})
                       : std::vector<double>(7, 3.0));
         EXPECT_EQ(rig.model.LastMonthText(), jul);
@@ -200,18 +200,18 @@ TEST(Restore, ASecondReplayCarriesTheLastLabelledHour) {
     EXPECT_EQ(rig.restorer.RestoreLastHour(), 13);
     rig.restorer.RestoreData(path);
     EXPECT_EQ(rig.model.pointLabel(0), "\r ") << "same hour as the last replay's last label";
-    EXPECT_EQ(rig.model.count(SeriesId::Series1), 6);
+    EXPECT_EQ(rig.model.count(SeriesId::Temperature), 6);
 }
 
 TEST(Restore, ValuesWithAnotherSeparatorRepeatThePreviousValue) {
     test::PipelineRig usRig(us);
     usRig.restorer.RestoreData(fixture("comma.txt"));
-    EXPECT_EQ(values(usRig.model, SeriesId::Series1), (std::vector<double>{0, 0}));
-    EXPECT_EQ(values(usRig.model, SeriesId::Series4), (std::vector<double>{20, 20}))
+    EXPECT_EQ(values(usRig.model, SeriesId::Temperature), (std::vector<double>{0, 0}));
+    EXPECT_EQ(values(usRig.model, SeriesId::HighSetPoint), (std::vector<double>{20, 20}))
         << "set points fall back to the edit box";
     test::PipelineRig deRig(de);
     deRig.restorer.RestoreData(fixture("comma.txt"));
-    EXPECT_EQ(values(deRig.model, SeriesId::Series1), (std::vector<double>{21.5f, -2.25f}));
+    EXPECT_EQ(values(deRig.model, SeriesId::Temperature), (std::vector<double>{21.5f, -2.25f}));
     EXPECT_NEAR(deRig.model.leftAxis().min, -2.475, 1e-6);
 }
 
@@ -221,7 +221,7 @@ TEST(Restore, ErrorsEndTheReplay) {
         rig.reading("20", "3.9");
         rig.settings.set(Key::edHigh, "abc");
         EXPECT_THROW(rig.restorer.RestoreData(fixture("three_fields.txt")), std::runtime_error);
-        EXPECT_EQ(rig.model.count(SeriesId::Series1), 0) << "cleared before the error";
+        EXPECT_EQ(rig.model.count(SeriesId::Temperature), 0) << "cleared before the error";
     }
     {
         QTemporaryDir dir;
@@ -242,8 +242,8 @@ TEST(Restore, ChartAfterARestartShowsTheSamePoints) {
     }
     test::PipelineRig restarted;
     restarted.restorer.RestoreData(live.dataFile());
-    for (SeriesId id : {SeriesId::Series1, SeriesId::Series2, SeriesId::Series3, SeriesId::Series4,
-                        SeriesId::Series5})
+    for (SeriesId id : {SeriesId::Temperature, SeriesId::Battery, SeriesId::LowSetPoint,
+                        SeriesId::HighSetPoint, SeriesId::BatterySetPoint})
         EXPECT_EQ(values(restarted.model, id), values(live.model, id));
     EXPECT_EQ(restarted.model.leftAxis(), live.model.leftAxis());
     EXPECT_EQ(restarted.shared.reading.LeftText, "22.75");
@@ -253,7 +253,7 @@ TEST(Restore, QuotedPieceKeepsItsSeparators) {
     test::PipelineRig rig;
     const auto r = rig.restorer.RestoreData(fixture("quoted.txt"));
     EXPECT_EQ(r.records, 1);
-    EXPECT_EQ(values(rig.model, SeriesId::Series4), (std::vector<double>{20}))
+    EXPECT_EQ(values(rig.model, SeriesId::HighSetPoint), (std::vector<double>{20}))
         << "a quoted set point is not a number and falls back to edHigh";
 }
 
@@ -274,14 +274,17 @@ TEST(Restore, ALiveReadingIsPlottedBeforeOrAfterTheReplayNeverInside) {
     go = true;
     rig.restorer.RestoreData(path);
     http.join();
-    const qint64 n = rig.model.count(SeriesId::Series1);
+    const qint64 n = rig.model.count(SeriesId::Temperature);
     ASSERT_TRUE(n == 20000 || n == 20001) << n;
-    if (doneAfterStart)
+    if (doneAfterStart) {
         EXPECT_EQ(n, 20001) << "a reading finished after the replay began must come after it";
+    }
     for (qint64 i = 0; i < 20000; ++i)
-        ASSERT_FLOAT_EQ(rig.model.value(SeriesId::Series1, i), 20.0f) << "interleaved at " << i;
-    if (n == 20001)
-        EXPECT_FLOAT_EQ(rig.model.value(SeriesId::Series1, 20000), -40.0f);
-    for (SeriesId id : {SeriesId::Series2, SeriesId::Series3, SeriesId::Series4, SeriesId::Series5})
+        ASSERT_FLOAT_EQ(rig.model.value(SeriesId::Temperature, i), 20.0f) << "interleaved at " << i;
+    if (n == 20001) {
+        EXPECT_FLOAT_EQ(rig.model.value(SeriesId::Temperature, 20000), -40.0f);
+    }
+    for (SeriesId id : {SeriesId::Battery, SeriesId::LowSetPoint, SeriesId::HighSetPoint,
+                        SeriesId::BatterySetPoint})
         EXPECT_EQ(rig.model.count(id), n);
 }

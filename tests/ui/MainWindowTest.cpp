@@ -1,5 +1,5 @@
 // Main window shell: pages, status bar, menus, the page-change rules and the About box.
-#include "core/Application.h"
+#include "app/Application.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
 #include "ui_TForm1.h"
@@ -22,8 +22,8 @@ namespace {
 struct WindowFixture : ::testing::Test {
     QTemporaryDir dir;
     core::FixedClock clock{QDateTime(QDate(2024, 6, 15), QTime(14, 30))};
-    core::Application app{core::Paths::forExecutable(dir.filePath("kelvora")), clock,
-                          QLocale(QLocale::English, QLocale::UnitedStates)};
+    kelvora::app::Application app{core::Paths::forExecutable(dir.filePath("kelvora")), clock,
+                                  QLocale(QLocale::English, QLocale::UnitedStates)};
     ui::TForm1 window{app, true};
     void SetUp() override { window.FormCreate(); }
 };

@@ -1,6 +1,6 @@
 // Start and close sequences: folders, the files the program carries, the Settings file written
 // at every regular close (including SIGTERM on the real executable).
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/EmbeddedFiles.h"
 #include "core/LocaleFormat.h"
 #include "ui/TForm1.h"
@@ -43,7 +43,8 @@ struct StartFixture : ::testing::Test {
 
 TEST_F(StartFixture, FirstStartCreatesFoldersAndFilesSecondKeepsEditedScripts) {
     {
-        core::Application app(paths(), clock, QLocale(QLocale::English, QLocale::UnitedStates));
+        kelvora::app::Application app(paths(), clock,
+                                      QLocale(QLocale::English, QLocale::UnitedStates));
         app.start();
         for (const QString &folder :
              {paths().dataFolder(), paths().webFolder(), paths().jsFolder()})
@@ -63,7 +64,7 @@ TEST_F(StartFixture, FirstStartCreatesFoldersAndFilesSecondKeepsEditedScripts) {
         ASSERT_TRUE(h.open(QIODevice::WriteOnly));
         h.write("stale");
     }
-    core::Application again(paths(), clock, QLocale(QLocale::German, QLocale::Germany));
+    kelvora::app::Application again(paths(), clock, QLocale(QLocale::German, QLocale::Germany));
     again.start();
     EXPECT_EQ(readAll(edited), QByteArray("// my own highstock\n"));
     EXPECT_TRUE(readAll(paths().helpFile()).contains("<html")) << "help is rewritten every start";
@@ -73,7 +74,7 @@ TEST_F(StartFixture, FirstStartCreatesFoldersAndFilesSecondKeepsEditedScripts) {
 TEST_F(StartFixture, UnwritableScriptEndsTheStartWithTheFileError) {
     QDir().mkpath(paths().jsFolder());
     QFile::link("/nonexistent/target", paths().jsFolder() + "/jquery.min.js"); // dangling link
-    core::Application app(paths(), clock, QLocale::c());
+    kelvora::app::Application app(paths(), clock, QLocale::c());
     try {
         app.start();
         FAIL() << "expected a file-creation error";
@@ -89,7 +90,7 @@ TEST_F(StartFixture, WindowCloseWritesEverySectionAndHonoursStoredChartTab) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[Chart]\nChartTab=7\n");
     }
-    core::Application app(paths(), clock, QLocale(QLocale::English, QLocale::UnitedStates));
+    kelvora::app::Application app(paths(), clock, QLocale(QLocale::English, QLocale::UnitedStates));
     ui::TForm1 window(app, true);
     window.FormCreate();
     EXPECT_EQ(window.form()->PageControl1->currentIndex(), 0);

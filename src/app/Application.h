@@ -1,7 +1,6 @@
 #pragma once
 #include "alarms/AlarmSubsystem.h"
 #include "chart/ChartModel.h"
-#include "chart/PlotUpdater.h"
 #include "core/Clock.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
@@ -11,6 +10,7 @@
 #include "intake/MimeTable.h"
 #include "intake/RequestHandler.h"
 #include "intake/ServerControl.h"
+#include "pipeline/PlotUpdater.h"
 #include "store/Recorder.h"
 #include "store/Restorer.h"
 
@@ -19,29 +19,30 @@
 
 #include <memory>
 
-namespace kelvora::core {
+namespace kelvora::app {
 
-/// The program without its windows: owns the Settings, the shared reading state and every
+/// The program without its windows: owns the core::Settings, the shared reading state and every
 /// subsystem that needs no display, and runs the start and close sequences. The main window
 /// shows these objects; a headless run uses them as they are.
 ///
 /// Ownership: everything here lives as long as the Application. The alarm subsystem is created
-/// once the Settings are loaded (it starts from their values).
+/// once the core::Settings are loaded (it starts from their values).
 class Application : public QObject {
     Q_OBJECT
 public:
-    Application(Paths paths, const Clock &clock, QLocale locale, QObject *parent = nullptr);
+    Application(core::Paths paths, const core::Clock &clock, QLocale locale,
+                QObject *parent = nullptr);
     ~Application() override;
 
-    const Paths &paths() const { return m_paths; }
-    const Clock &clock() const { return m_clock; }
+    const core::Paths &paths() const { return m_paths; }
+    const core::Clock &clock() const { return m_clock; }
     const QLocale &locale() const { return m_locale; }
-    Settings &settings() { return m_settings; }
-    SharedState &shared() { return m_shared; }
+    core::Settings &settings() { return m_settings; }
+    core::SharedState &shared() { return m_shared; }
 
     chart::ChartModel &chartModel() { return m_chartModel; }
     store::Recorder &recorder() { return m_recorder; }
-    chart::PlotUpdater &plot() { return m_plot; }
+    pipeline::PlotUpdater &plot() { return m_plot; }
     store::Restorer &restorer() { return m_restorer; }
     intake::RequestHandler &requestHandler() { return m_handler; }
     intake::HttpServer &server() { return m_server; }
@@ -49,7 +50,7 @@ public:
     alarms::AlarmSubsystem &alarms() { return *m_alarms; } // after start()
     bool hasAlarms() const { return m_alarms != nullptr; }
 
-    // Runs the start sequence. Throws FileCreateError when a file the program carries cannot
+    // Runs the start sequence. Throws core::FileCreateError when a file the program carries cannot
     // be written; the data file label and the restore are then not reached.
     void start();
     bool started() const { return m_started; }
@@ -57,8 +58,8 @@ public:
     void restoreChart();
 
     // The close sequence's own part: stops the listener (no handler runs afterwards), copies
-    // the live axis limits into the Settings and saves them when they were loaded. Returns the
-    // error report, empty on success.
+    // the live axis limits into the core::Settings and saves them when they were loaded. Returns
+    // the error report, empty on success.
     QString close();
 
     QString CsvDelimiter() const { return m_csvDelimiter; }
@@ -67,14 +68,14 @@ Q_SIGNALS:
     void generalError(const QString &text); // the application's general error report
 
 private:
-    Paths m_paths;
-    const Clock &m_clock;
+    core::Paths m_paths;
+    const core::Clock &m_clock;
     QLocale m_locale;
-    Settings m_settings;
-    SharedState m_shared;
+    core::Settings m_settings;
+    core::SharedState m_shared;
     chart::ChartModel m_chartModel;
     store::Recorder m_recorder;
-    chart::PlotUpdater m_plot;
+    pipeline::PlotUpdater m_plot;
     store::Restorer m_restorer;
     intake::MimeTable m_mime;
     intake::IntakeSettings m_intakeSettings;
@@ -87,4 +88,4 @@ private:
     QString m_csvDelimiter;
 };
 
-} // namespace kelvora::core
+} // namespace kelvora::app

@@ -1,10 +1,10 @@
-#include "alarms/PushPanel.h"
+#include "alarms/widgets/PushPanel.h"
 
 #include "alarms/PushNotifier.h"
 #include "alarms/SecretGuard.h"
 #include "core/Settings.h"
-#include "ui/SettingsBinding.h"
 #include "ui_PushPanel.h"
+#include "uikit/SettingsBinding.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,11 +20,12 @@ PushPanel::PushPanel(core::Settings &settings, PushNotifier &push, SecretGuard &
       m_guard(guard), m_locale(std::move(locale)), m_report(std::move(report)),
       m_beep([] { QApplication::beep(); }) {
     ui->setupUi(this);
-    kelvora::ui::bindText(ui->edUserKey, settings, Key::edUserKey);
-    kelvora::ui::bindText(ui->edDeviceID, settings, Key::edDeviceID);
-    kelvora::ui::bindCheck(ui->cbShowNotekey, settings, Key::cbShowNotekey);
-    ui->Label93->setText(settings.Label93());
-    settings.onChange(Key::Label93, this, [this] { ui->Label93->setText(m_settings.Label93()); });
+    kelvora::uikit::bindText(ui->edUserKey, settings, Key::edUserKey);
+    kelvora::uikit::bindText(ui->edDeviceID, settings, Key::edDeviceID);
+    kelvora::uikit::bindCheck(ui->cbShowNotekey, settings, Key::cbShowNotekey);
+    ui->Label93->setText(settings.PushRemaining());
+    settings.onChange(Key::PushRemaining, this,
+                      [this] { ui->Label93->setText(m_settings.PushRemaining()); });
 
     connect(ui->btnNotificationTest, &QPushButton::clicked, this,
             &PushPanel::btnNotificationTestClick);
@@ -48,7 +49,7 @@ void PushPanel::btnNotificationTestClick() {
 }
 
 void PushPanel::Button2Click() {
-    m_push.Button2Click();
+    m_push.clearReply();
 }
 
 bool PushPanel::edDeviceIDKeyPress(const QString &typed) const {

@@ -1,6 +1,6 @@
 // PlotAndSave: the order of its steps, what a bad set-point text stops, the signal gauge and the
 // call into the alarm engine.
-#include "chart/PipelineRig.h"
+#include "pipeline/PipelineRig.h"
 #include "store/RecordFormat.h"
 
 #include <QFile>
@@ -23,7 +23,7 @@ struct CountingAlarms : core::AlarmEvaluator {
     qint64 seriesAtCall = -1;
     void evaluateAlarms() override {
         ++calls;
-        seriesAtCall = model->count(SeriesId::Series1);
+        seriesAtCall = model->count(SeriesId::Temperature);
     }
 };
 
@@ -37,14 +37,14 @@ TEST(PlotAndSave, AddsOnePointPerSeriesRecordsAndEvaluatesAlarms) {
     rig.clock.set(QDateTime(QDate(2024, 6, 15), QTime(13, 5)));
     rig.reading("21.5", "3.92");
 
-    for (SeriesId id : {SeriesId::Series1, SeriesId::Series2, SeriesId::Series3, SeriesId::Series4,
-                        SeriesId::Series5})
+    for (SeriesId id : {SeriesId::Temperature, SeriesId::Battery, SeriesId::LowSetPoint,
+                        SeriesId::HighSetPoint, SeriesId::BatterySetPoint})
         EXPECT_EQ(rig.model.count(id), 1);
-    EXPECT_FLOAT_EQ(rig.model.value(SeriesId::Series1, 0), 21.5f);
-    EXPECT_FLOAT_EQ(rig.model.value(SeriesId::Series2, 0), 3.92f);
-    EXPECT_DOUBLE_EQ(rig.model.value(SeriesId::Series3, 0), 3.5);
-    EXPECT_DOUBLE_EQ(rig.model.value(SeriesId::Series4, 0), 20.0);
-    EXPECT_DOUBLE_EQ(rig.model.value(SeriesId::Series5, 0), 3.0);
+    EXPECT_FLOAT_EQ(rig.model.value(SeriesId::Temperature, 0), 21.5f);
+    EXPECT_FLOAT_EQ(rig.model.value(SeriesId::Battery, 0), 3.92f);
+    EXPECT_DOUBLE_EQ(rig.model.value(SeriesId::LowSetPoint, 0), 3.5);
+    EXPECT_DOUBLE_EQ(rig.model.value(SeriesId::HighSetPoint, 0), 20.0);
+    EXPECT_DOUBLE_EQ(rig.model.value(SeriesId::BatterySetPoint, 0), 3.0);
     EXPECT_EQ(rig.model.pointLabel(0), "\r13:00 ");
     EXPECT_EQ(alarms.calls, 1);
     EXPECT_EQ(alarms.seriesAtCall, 1) << "alarms run after the points are in";
@@ -77,10 +77,10 @@ TEST(PlotAndSave, ABadSetPointEndsTheUpdateWhereItIsRead) {
         } catch (const std::exception &e) {
             EXPECT_STREQ(e.what(), "'abc' is not a valid floating point value");
         }
-        EXPECT_EQ(rig.model.count(SeriesId::Series5), c.series5);
-        EXPECT_EQ(rig.model.count(SeriesId::Series4), c.series4);
-        EXPECT_EQ(rig.model.count(SeriesId::Series3), c.series3);
-        EXPECT_EQ(rig.model.count(SeriesId::Series1), c.series1);
+        EXPECT_EQ(rig.model.count(SeriesId::BatterySetPoint), c.series5);
+        EXPECT_EQ(rig.model.count(SeriesId::HighSetPoint), c.series4);
+        EXPECT_EQ(rig.model.count(SeriesId::LowSetPoint), c.series3);
+        EXPECT_EQ(rig.model.count(SeriesId::Temperature), c.series1);
         EXPECT_FALSE(QFile::exists(rig.dataFile())) << "nothing recorded";
         EXPECT_EQ(alarms.calls, 0);
     }
@@ -111,7 +111,7 @@ TEST(PlotAndSave, SignalGaugeFollowsTheRssiText) {
                           {"abc", -100, QColor(Qt::red), "abc dBm"},
                           {"-40", -40, QColor(60, 179, 113), "-40 dBm"}};
     test::PipelineRig rig;
-    QSignalSpy spy(&rig.plot, &chart::PlotUpdater::signalStrengthChanged);
+    QSignalSpy spy(&rig.plot, &pipeline::PlotUpdater::signalStrengthChanged);
     for (const Case &c : cases) {
         rig.reading("20", "3.9", c.rssi);
         ASSERT_FALSE(spy.isEmpty());
@@ -128,7 +128,7 @@ TEST(PlotAndSave, ReachesTheWindowQueuedFromAnotherThread) {
     rig.model.read([](const chart::ChartData &, quint64) { return 0; }); // as a widget would
     QSignalSpy repaint(&rig.model, &chart::ChartModel::repaintNeeded);
     QString caption;
-    QObject::connect(&rig.plot, &chart::PlotUpdater::signalStrengthChanged, &receiver,
+    QObject::connect(&rig.plot, &pipeline::PlotUpdater::signalStrengthChanged, &receiver,
                      [&](const chart::SignalStrength &s) { caption = s.caption; });
     std::thread http([&] { rig.reading("20", "3.9", "-70"); });
     http.join();

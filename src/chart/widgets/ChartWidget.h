@@ -38,7 +38,7 @@ private:
     void setupAxes();
     void applySettings();
     void syncFromModel();
-    void loadWindow(const ChartData &data);
+    void loadWindow(const ChartData &snapshot);
     void fitBottomMargin();
     void placeMaroonLabels(const ChartData &data);
     void userMovedBottom(const QCPRange &range);

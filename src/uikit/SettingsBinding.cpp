@@ -1,4 +1,4 @@
-#include "ui/SettingsBinding.h"
+#include "uikit/SettingsBinding.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -7,7 +7,7 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 
-namespace kelvora::ui {
+namespace kelvora::uikit {
 
 using core::Key;
 using core::Settings;
@@ -60,4 +60,4 @@ void bindTime(QTimeEdit *edit, Settings &s, Key key) {
     QObject::connect(edit, &QTimeEdit::timeChanged, edit, [&s, key](QTime t) { s.set(key, t); });
 }
 
-} // namespace kelvora::ui
+} // namespace kelvora::uikit

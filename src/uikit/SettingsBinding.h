@@ -7,7 +7,7 @@ class QLineEdit;
 class QSpinBox;
 class QTimeEdit;
 
-namespace kelvora::ui {
+namespace kelvora::uikit {
 
 // Two-way bindings between a control and its Settings value: the control shows the value, and
 // a user change is written back (which runs the value's change handlers).
@@ -18,4 +18,4 @@ void bindComboText(QComboBox *combo, core::Settings &settings, core::Key key);
 void bindComboIndex(QComboBox *combo, core::Settings &settings, core::Key key);
 void bindTime(QTimeEdit *edit, core::Settings &settings, core::Key key);
 
-} // namespace kelvora::ui
+} // namespace kelvora::uikit

@@ -1,4 +1,4 @@
-#include "core/Application.h"
+#include "app/Application.h"
 
 #include "chart/ChartSettings.h"
 #include "core/EmbeddedFiles.h"
@@ -9,9 +9,10 @@
 #include <QDir>
 #include <QSerialPortInfo>
 
-namespace kelvora::core {
+namespace kelvora::app {
 
-Application::Application(Paths paths, const Clock &clock, QLocale locale, QObject *parent)
+Application::Application(core::Paths paths, const core::Clock &clock, QLocale locale,
+                         QObject *parent)
     : QObject(parent), m_paths(std::move(paths)), m_clock(clock), m_locale(std::move(locale)),
       m_recorder(m_settings, m_shared, m_clock, m_locale),
       m_plot(m_chartModel, m_recorder, m_settings, m_shared, m_clock, m_locale),
@@ -32,13 +33,13 @@ Application::~Application() {
 
 void Application::start() {
     // Folders first: the default of the data folder setting depends on whether "Data" exists.
-    // Paths are absolute throughout, so the current directory is left alone.
+    // core::Paths are absolute throughout, so the current directory is left alone.
     QDir().mkpath(m_paths.dataFolder());
 
-    SettingsEnvironment env;
+    core::SettingsEnvironment env;
     env.programFolder = m_paths.programFolder;
     env.dataFolder = m_paths.dataFolder();
-    env.localIPv4 = localIPv4Address();
+    env.localIPv4 = core::localIPv4Address();
     env.now = m_clock.now().time();
     const auto ports = QSerialPortInfo::availablePorts();
     env.defaultSerialPort =
@@ -62,12 +63,12 @@ void Application::start() {
     const QString sampleError = m_serverControl.UpDateHTML();
     if (!sampleError.isEmpty())
         Q_EMIT generalError(sampleError);
-    writeEmbeddedFiles(m_paths); // throws FileCreateError
+    writeEmbeddedFiles(m_paths); // throws core::FileCreateError
     m_started = true;
 
     const QDateTime now = m_clock.now();
     m_chartModel.setClockState(now.time().hour(),
-                               formatDateTime(QStringLiteral("mmm"), now, m_locale));
+                               core::formatDateTime(QStringLiteral("mmm"), now, m_locale));
     m_restorer.setRestoreLastHour(-1);
     restoreChart();
 }
@@ -91,4 +92,4 @@ QString Application::close() {
     return m_settings.save(m_locale);
 }
 
-} // namespace kelvora::core
+} // namespace kelvora::app

@@ -1,10 +1,10 @@
-#include "alarms/EmailPanel.h"
+#include "alarms/widgets/EmailPanel.h"
 
 #include "alarms/Mailer.h"
 #include "alarms/SecretGuard.h"
 #include "core/Settings.h"
-#include "ui/SettingsBinding.h"
 #include "ui_EmailPanel.h"
+#include "uikit/SettingsBinding.h"
 
 namespace kelvora::alarms {
 
@@ -15,15 +15,15 @@ EmailPanel::EmailPanel(core::Settings &settings, Mailer &mailer, SecretGuard &gu
     : QWidget(parent), ui(std::make_unique<Ui::EmailPanel>()), m_settings(settings),
       m_mailer(mailer) {
     ui->setupUi(this);
-    kelvora::ui::bindText(ui->edMailServer, settings, Key::edMailServer);
-    kelvora::ui::bindText(ui->edMailPort, settings, Key::edMailPort);
-    kelvora::ui::bindText(ui->edMailUsername, settings, Key::edMailUsername);
-    kelvora::ui::bindText(ui->edMailPassword, settings, Key::edMailPassword);
-    kelvora::ui::bindText(ui->edMailTo, settings, Key::edMailTo);
-    kelvora::ui::bindText(ui->edMailFrom, settings, Key::edMailFrom);
-    kelvora::ui::bindText(ui->edMailSubject, settings, Key::edMailSubject);
-    kelvora::ui::bindCheck(ui->cbShowMailPass, settings, Key::cbShowMailPass);
-    kelvora::ui::bindCheck(ui->cbLogin, settings, Key::cbLogin);
+    kelvora::uikit::bindText(ui->edMailServer, settings, Key::edMailServer);
+    kelvora::uikit::bindText(ui->edMailPort, settings, Key::edMailPort);
+    kelvora::uikit::bindText(ui->edMailUsername, settings, Key::edMailUsername);
+    kelvora::uikit::bindText(ui->edMailPassword, settings, Key::edMailPassword);
+    kelvora::uikit::bindText(ui->edMailTo, settings, Key::edMailTo);
+    kelvora::uikit::bindText(ui->edMailFrom, settings, Key::edMailFrom);
+    kelvora::uikit::bindText(ui->edMailSubject, settings, Key::edMailSubject);
+    kelvora::uikit::bindCheck(ui->cbShowMailPass, settings, Key::cbShowMailPass);
+    kelvora::uikit::bindCheck(ui->cbLogin, settings, Key::cbLogin);
     ui->cbUseSSL->setChecked(settings.cbUseSSL());
     settings.onChange(Key::cbUseSSL, this,
                       [this] { ui->cbUseSSL->setChecked(m_settings.cbUseSSL()); });

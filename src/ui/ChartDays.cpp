@@ -1,14 +1,15 @@
-#include "chart/ChartDays.h"
+#include "ui/ChartDays.h"
 
-#include "chart/ChartImage.h"
 #include "chart/ChartModel.h"
+#include "chart/widgets/ChartImage.h"
 #include "store/Recorder.h"
 #include "store/Restorer.h"
 
-namespace kelvora::chart {
+namespace kelvora::ui {
 
-QString spChartDaysChange(int days, bool windowVisible, ChartModel &model,
-                          store::Restorer &restorer, store::Recorder &recorder, ChartImage &image) {
+QString spChartDaysChange(int days, bool windowVisible, chart::ChartModel &model,
+                          store::Restorer &restorer, store::Recorder &recorder,
+                          chart::ChartImage &image) {
     const QString word = days <= 1 ? QStringLiteral("day") : QStringLiteral("days");
     try {
         model.setPagePoints(days * model.pointsPerDay());
@@ -23,4 +24,4 @@ QString spChartDaysChange(int days, bool windowVisible, ChartModel &model,
     return word;
 }
 
-} // namespace kelvora::chart
+} // namespace kelvora::ui

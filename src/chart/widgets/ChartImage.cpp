@@ -1,8 +1,8 @@
-#include "chart/ChartImage.h"
+#include "chart/widgets/ChartImage.h"
 
 #include "chart/ChartModel.h"
-#include "chart/ChartWidget.h"
 #include "chart/ValueText.h"
+#include "chart/widgets/ChartWidget.h"
 #include "core/AtomicFile.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
@@ -89,17 +89,17 @@ void ChartImage::drawOverlays(QImage &image, const QRect &plot) {
     p.setPen(Qt::red);
     textAt(p, plot.left() + 100, plot.top() + 5, m_shared.NoDataText);
 
-    if (m_model.count(SeriesId::Series1) > m_model.pagePoints()) {
+    if (m_model.count(SeriesId::Temperature) > m_model.pagePoints()) {
         const int x = ChartLeft + m_chart.width() - 190;
         p.setPen(Qt::blue);
         textAt(p, x, ChartTop + 10,
                m_settings.edLeftAxis() + QLatin1Char(' ') +
-                   threeDigitText(m_model.lastValue(SeriesId::Series1), 1, m_locale) +
+                   threeDigitText(m_model.lastValue(SeriesId::Temperature), 1, m_locale) +
                    QStringLiteral("  "));
         p.setPen(Qt::red);
         textAt(p, x, ChartTop + 24,
                m_settings.edRightAxis() + QLatin1Char(' ') +
-                   threeDigitText(m_model.lastValue(SeriesId::Series2), 2, m_locale) +
+                   threeDigitText(m_model.lastValue(SeriesId::Battery), 2, m_locale) +
                    QString(10, QLatin1Char(' ')));
         p.setPen(QPen(SkyBlue, 1, Qt::DotLine));
         p.drawLine(plot.right() - 8, plot.top() - 15, plot.right() - 8, plot.bottom());

@@ -1,8 +1,8 @@
-#include "intake/ServerPanel.h"
+#include "intake/widgets/ServerPanel.h"
 
 #include "core/Settings.h"
-#include "ui/SettingsBinding.h"
 #include "ui_ServerPanel.h"
+#include "uikit/SettingsBinding.h"
 
 #include <QInputDialog>
 
@@ -13,13 +13,13 @@ using core::Key;
 ServerPanel::ServerPanel(core::Settings &settings, ServerControl &control, QWidget *parent)
     : QWidget(parent), m_settings(settings), m_ui(std::make_unique<Ui::ServerPanel>()) {
     m_ui->setupUi(this);
-    kelvora::ui::bindCheck(m_ui->cbAuto, settings, Key::cbAuto);
-    kelvora::ui::bindCheck(m_ui->cbServerLogin, settings, Key::cbServerLogin);
-    kelvora::ui::bindCheck(m_ui->cbServerShow, settings, Key::cbServerShow);
-    kelvora::ui::bindText(m_ui->edServerPort, settings, Key::edServerPort);
-    kelvora::ui::bindText(m_ui->edChartName, settings, Key::edChartName);
-    kelvora::ui::bindText(m_ui->edServerUser, settings, Key::edServerUser);
-    kelvora::ui::bindText(m_ui->edServerPass, settings, Key::edServerPass);
+    kelvora::uikit::bindCheck(m_ui->cbAuto, settings, Key::cbAuto);
+    kelvora::uikit::bindCheck(m_ui->cbServerLogin, settings, Key::cbServerLogin);
+    kelvora::uikit::bindCheck(m_ui->cbServerShow, settings, Key::cbServerShow);
+    kelvora::uikit::bindText(m_ui->edServerPort, settings, Key::edServerPort);
+    kelvora::uikit::bindText(m_ui->edChartName, settings, Key::edChartName);
+    kelvora::uikit::bindText(m_ui->edServerUser, settings, Key::edServerUser);
+    kelvora::uikit::bindText(m_ui->edServerPass, settings, Key::edServerPass);
 
     m_ui->btnServer->setText(control.btnServerCaption());
     m_ui->edServerPort->setEnabled(!control.isActive());

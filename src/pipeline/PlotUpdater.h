@@ -15,8 +15,10 @@ class Recorder;
 }
 
 namespace kelvora::chart {
-
 class ChartModel;
+}
+
+namespace kelvora::pipeline {
 
 /// Turns one accepted reading into chart points, a Record and an alarm check (PlotAndSave).
 /// Called by the request handler on an HTTP thread with ReadingLock held and LatestReading
@@ -24,7 +26,7 @@ class ChartModel;
 class PlotUpdater : public QObject, public core::ReadingProcessor {
     Q_OBJECT
 public:
-    PlotUpdater(ChartModel &model, store::Recorder &recorder, core::Settings &settings,
+    PlotUpdater(chart::ChartModel &model, store::Recorder &recorder, core::Settings &settings,
                 core::SharedState &shared, const core::Clock &clock, QLocale locale,
                 core::AlarmEvaluator *alarms = nullptr, QObject *parent = nullptr);
 
@@ -37,7 +39,7 @@ Q_SIGNALS:
     void signalStrengthChanged(const kelvora::chart::SignalStrength &strength);
 
 private:
-    ChartModel &m_model;
+    chart::ChartModel &m_model;
     store::Recorder &m_recorder;
     core::Settings &m_settings;
     core::SharedState &m_shared;
@@ -46,4 +48,4 @@ private:
     core::AlarmEvaluator *m_alarms;
 };
 
-} // namespace kelvora::chart
+} // namespace kelvora::pipeline

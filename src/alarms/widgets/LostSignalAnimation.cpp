@@ -1,4 +1,4 @@
-#include "alarms/LostSignalAnimation.h"
+#include "alarms/widgets/LostSignalAnimation.h"
 
 #include <QPainter>
 

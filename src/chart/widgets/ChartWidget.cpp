@@ -1,4 +1,4 @@
-#include "chart/ChartWidget.h"
+#include "chart/widgets/ChartWidget.h"
 
 #include "chart/ChartModel.h"
 #include "chart/LabelRules.h"
@@ -97,19 +97,19 @@ void ChartWidget::setupAxes() {
     m_title = new QCPTextElement(this, QString(), QFont(font().family(), 10, QFont::Bold));
     plotLayout()->addElement(0, 0, m_title);
 
-    const SeriesId order[] = {SeriesId::Series5, SeriesId::Series4, SeriesId::Series3,
-                              SeriesId::Series2, SeriesId::Series1};
+    const SeriesId order[] = {SeriesId::BatterySetPoint, SeriesId::HighSetPoint,
+                              SeriesId::LowSetPoint, SeriesId::Battery, SeriesId::Temperature};
     for (SeriesId id : order) {
-        const bool right = id == SeriesId::Series5 || id == SeriesId::Series2;
+        const bool right = id == SeriesId::BatterySetPoint || id == SeriesId::Battery;
         QCPGraph *g = addGraph(xAxis, right ? yAxis2 : yAxis);
         m_graphs[static_cast<int>(id)] = g;
     }
-    graph(SeriesId::Series5)->setPen(QPen(Series5Colour, 1));
-    graph(SeriesId::Series4)->setPen(QPen(QColor(Qt::blue), 1, Qt::SolidLine));
-    graph(SeriesId::Series3)->setPen(QPen(Series3Colour, 1, Qt::SolidLine));
-    graph(SeriesId::Series2)->setPen(QPen(Series2Colour, 2));
-    graph(SeriesId::Series1)->setPen(QPen(QColor(Qt::blue), 2));
-    graph(SeriesId::Series1)->setName(QStringLiteral("Temperature 1"));
+    graph(SeriesId::BatterySetPoint)->setPen(QPen(Series5Colour, 1));
+    graph(SeriesId::HighSetPoint)->setPen(QPen(QColor(Qt::blue), 1, Qt::SolidLine));
+    graph(SeriesId::LowSetPoint)->setPen(QPen(Series3Colour, 1, Qt::SolidLine));
+    graph(SeriesId::Battery)->setPen(QPen(Series2Colour, 2));
+    graph(SeriesId::Temperature)->setPen(QPen(QColor(Qt::blue), 2));
+    graph(SeriesId::Temperature)->setName(QStringLiteral("Temperature 1"));
 
     m_ticker = QSharedPointer<PointLabelTicker>::create();
     xAxis->setTicker(m_ticker);
@@ -141,9 +141,9 @@ void ChartWidget::setupAxes() {
 }
 
 void ChartWidget::applySettings() {
-    graph(SeriesId::Series5)->setVisible(m_settings.cbBattLow());
-    graph(SeriesId::Series4)->setVisible(m_settings.cbHigh());
-    graph(SeriesId::Series3)->setVisible(m_settings.cbLow());
+    graph(SeriesId::BatterySetPoint)->setVisible(m_settings.cbBattLow());
+    graph(SeriesId::HighSetPoint)->setVisible(m_settings.cbHigh());
+    graph(SeriesId::LowSetPoint)->setVisible(m_settings.cbLow());
     m_grid->setVisible(m_settings.cbVGrid());
     m_title->setText(m_settings.edTitle());
     yAxis->setLabel(m_settings.edLeftAxis());
@@ -161,33 +161,33 @@ void ChartWidget::refresh() {
 
 void ChartWidget::syncFromModel() {
     m_syncing = true;
-    const PanMode pan = m_model.read([this](const ChartData &data, quint64) {
-        xAxis->setRange(data.bottom.min, data.bottom.max);
-        yAxis->setRange(data.left.min, data.left.max);
-        yAxis2->setRange(data.right.min, data.right.max);
-        loadWindow(data);
-        return data.panMode;
+    const PanMode pan = m_model.read([this](const ChartData &snapshot, quint64) {
+        xAxis->setRange(snapshot.bottom.min, snapshot.bottom.max);
+        yAxis->setRange(snapshot.left.min, snapshot.left.max);
+        yAxis2->setRange(snapshot.right.min, snapshot.right.max);
+        loadWindow(snapshot);
+        return snapshot.panMode;
     });
     applyPanMode(pan);
     m_syncing = false;
 }
 
-void ChartWidget::loadWindow(const ChartData &data) {
+void ChartWidget::loadWindow(const ChartData &snapshot) {
     // The window plus one point on each side, so the lines run to the plot's edges.
-    const qint64 first = static_cast<qint64>(std::floor(data.bottom.min)) - 1;
-    const qint64 last = static_cast<qint64>(std::ceil(data.bottom.max)) + 1;
+    const qint64 first = static_cast<qint64>(std::floor(snapshot.bottom.min)) - 1;
+    const qint64 last = static_cast<qint64>(std::ceil(snapshot.bottom.max)) + 1;
     for (int s = 0; s < SeriesCount; ++s) {
         QVector<QCPGraphData> points;
-        data.series[s].forPolyline(first, last, [&points](qint64 x, double y) {
+        snapshot.series[s].forPolyline(first, last, [&points](qint64 x, double y) {
             points.append(QCPGraphData(static_cast<double>(x), y));
         });
         m_graphs[s]->data()->set(points, true);
     }
     const auto [from, to] =
-        data.labelsBetween(static_cast<double>(first), static_cast<double>(last));
+        snapshot.labelsBetween(static_cast<double>(first), static_cast<double>(last));
     m_ticker->labels.assign(from, to);
     fitBottomMargin();
-    placeMaroonLabels(data);
+    placeMaroonLabels(snapshot);
 }
 
 void ChartWidget::fitBottomMargin() {
@@ -251,8 +251,8 @@ void ChartWidget::userMovedBottom(const QCPRange &range) {
     m_model.setBottomAxis({range.lower, range.upper});
     // Reload the visible points for the new window before this frame is drawn.
     m_syncing = true;
-    m_model.read([this](const ChartData &data, quint64) {
-        loadWindow(data);
+    m_model.read([this](const ChartData &snapshot, quint64) {
+        loadWindow(snapshot);
         return 0;
     });
     m_syncing = false;

@@ -1,4 +1,4 @@
-#include "chart/SignalGauge.h"
+#include "chart/widgets/SignalGauge.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

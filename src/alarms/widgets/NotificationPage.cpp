@@ -1,7 +1,7 @@
-#include "alarms/NotificationPage.h"
+#include "alarms/widgets/NotificationPage.h"
 
-#include "alarms/EmailPanel.h"
-#include "alarms/PushPanel.h"
+#include "alarms/widgets/EmailPanel.h"
+#include "alarms/widgets/PushPanel.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -34,7 +34,8 @@ public:
     // The Web folder and the lower-cased text of edChartName.
     QString chartImagePath() const;
 
-    QTimer &tmrBitmap() { return m_timer; }
+    // Starts the one-minute renders (after the start-up restore).
+    void startRendering() { m_timer.start(); }
     // Size used while the chart has not been laid out on screen.
     void setOffscreenSize(QSize size) { m_offscreenSize = size; }
 
@@ -58,7 +59,7 @@ private:
     core::SharedState &m_shared;
     QString m_webFolder;
     QLocale m_locale;
-    QTimer m_timer;
+    QTimer m_timer{this};
     QSize m_offscreenSize{1000, 560};
 };
 

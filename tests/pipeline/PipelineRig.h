@@ -2,10 +2,10 @@
 // The reading pipeline without a window: Settings, shared state, a fixed clock, the chart model,
 // the recorder, PlotAndSave and the restore, with the data folder in a temporary directory.
 #include "chart/ChartModel.h"
-#include "chart/PlotUpdater.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
+#include "pipeline/PlotUpdater.h"
 #include "store/Recorder.h"
 #include "store/Restorer.h"
 
@@ -69,7 +69,7 @@ struct PipelineRig {
     core::FixedClock clock;
     chart::ChartModel model;
     store::Recorder recorder;
-    chart::PlotUpdater plot;
+    pipeline::PlotUpdater plot;
     store::Restorer restorer;
 };
 

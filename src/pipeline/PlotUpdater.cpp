@@ -1,4 +1,4 @@
-#include "chart/PlotUpdater.h"
+#include "pipeline/PlotUpdater.h"
 
 #include "chart/ChartModel.h"
 #include "core/Clock.h"
@@ -8,14 +8,15 @@
 #include "store/RecordFormat.h"
 #include "store/Recorder.h"
 
-namespace kelvora::chart {
+namespace kelvora::pipeline {
 
-PlotUpdater::PlotUpdater(ChartModel &model, store::Recorder &recorder, core::Settings &settings,
-                         core::SharedState &shared, const core::Clock &clock, QLocale locale,
-                         core::AlarmEvaluator *alarms, QObject *parent)
+PlotUpdater::PlotUpdater(chart::ChartModel &model, store::Recorder &recorder,
+                         core::Settings &settings, core::SharedState &shared,
+                         const core::Clock &clock, QLocale locale, core::AlarmEvaluator *alarms,
+                         QObject *parent)
     : QObject(parent), m_model(model), m_recorder(recorder), m_settings(settings), m_shared(shared),
       m_clock(clock), m_locale(std::move(locale)), m_alarms(alarms) {
-    qRegisterMetaType<SignalStrength>();
+    qRegisterMetaType<chart::SignalStrength>();
 }
 
 void PlotUpdater::PlotAndSave() {
@@ -24,19 +25,21 @@ void PlotUpdater::PlotAndSave() {
 
     // One point per series; a set point that is not a number ends the update where it is read.
     m_model.appendLabelledPoint(core::numberOrThrow(m_settings.edBattVolts(), m_locale), label);
-    m_model.appendPoint(SeriesId::Series4, core::numberOrThrow(m_settings.edHigh(), m_locale));
-    m_model.appendPoint(SeriesId::Series3, core::numberOrThrow(m_settings.edLow(), m_locale));
-    m_model.appendPoint(SeriesId::Series2, reading.RightValue);
-    m_model.appendPoint(SeriesId::Series1, reading.LeftValue);
+    m_model.appendPoint(chart::SeriesId::HighSetPoint,
+                        core::numberOrThrow(m_settings.edHigh(), m_locale));
+    m_model.appendPoint(chart::SeriesId::LowSetPoint,
+                        core::numberOrThrow(m_settings.edLow(), m_locale));
+    m_model.appendPoint(chart::SeriesId::Battery, reading.RightValue);
+    m_model.appendPoint(chart::SeriesId::Temperature, reading.LeftValue);
     m_model.widenLeftAxis(reading.LeftValue);
 
     m_recorder.SaveData();
 
-    Q_EMIT signalStrengthChanged(SignalStrength::fromRssiText(reading.RssiText));
+    Q_EMIT signalStrengthChanged(chart::SignalStrength::fromRssiText(reading.RssiText));
     m_model.followWindow();
     m_model.updatePanMode();
     if (m_alarms)
         m_alarms->evaluateAlarms();
 }
 
-} // namespace kelvora::chart
+} // namespace kelvora::pipeline

@@ -1,0 +1,55 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kelvora::platform {
+
+// The few file-system calls that differ between systems. Everything above this folder uses
+// these instead of calling the system directly.
+
+/// Forces the data written through `fd` to the disk. Returns false with `error` set on failure.
+bool syncData(int fd, QString *error);
+
+/// Forces the directory entry of a new file at `filePath` to the disk (best effort).
+void syncDirectoryOf(const QString &filePath);
+
+/// The absolute path of `path` with every symbolic link resolved; empty when it does not exist.
+QByteArray realPath(const QString &path);
+
+/// Closes a descriptor handed out by openRegularFile().
+void closeFile(int fd);
+
+/// An open regular file: its descriptor (to be closed with closeFile) and its size.
+struct OpenedFile {
+    int fd = -1;
+    std::uint64_t size = 0;
+};
+
+/// Opens `path` for reading when it is a regular file. The last component is not followed when
+/// it is a symbolic link, and opening never waits (a FIFO or a device is refused, not read).
+std::optional<OpenedFile> openRegularFile(const QByteArray &path);
+
+/// A file's bytes, mapped read-only where the system allows it and read into memory otherwise.
+class MappedFile {
+public:
+    explicit MappedFile(const QString &path);
+    ~MappedFile();
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+
+    std::string_view view() const { return m_view; }
+    // Empty when the file could be read (an empty file included).
+    const QString &error() const { return m_error; }
+
+private:
+    void *m_map = nullptr;
+    QByteArray m_bytes;
+    std::string_view m_view;
+    QString m_error;
+};
+
+} // namespace kelvora::platform

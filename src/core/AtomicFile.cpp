@@ -1,30 +1,75 @@
 #include "core/AtomicFile.h"
 
-#include <QSaveFile>
-
 namespace kelvora::core {
 
-bool writeFileAtomically(const QString &path, const QByteArray &contents, QString *error,
-                         bool ownerOnly) {
-    QSaveFile file(path);
-    auto fail = [&] {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
+AtomicFile::AtomicFile(const QString &path, bool ownerOnly) : m_path(path), m_file(path) {
+    // Unbuffered: every write reaches the system at once, so its failure is seen here. With a
+    // buffer, a write that fails when the buffer is flushed at commit() is not reported by
+    // QSaveFile, and an empty or cut file would replace the old one.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        fail(m_file.errorString());
+        return;
+    }
+    if (ownerOnly && !m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        fail(m_file.errorString());
+}
+
+AtomicFile::~AtomicFile() {
+    if (!m_done && m_file.isOpen())
+        m_file.cancelWriting(); // QSaveFile then removes the temporary file
+}
+
+bool AtomicFile::fail(const QString &reason) {
+    if (!m_failed) {
+        m_failed = true;
+        m_error = reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
+    }
+    if (m_file.isOpen())
+        m_file.cancelWriting();
+    return false;
+}
+
+bool AtomicFile::write(const char *data, qint64 size) {
+    if (m_failed || m_done)
         return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
-    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return fail();
-    if (file.write(contents) != contents.size())
-        return fail();
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
+    // A short count is a failure too (the disk filled up part-way).
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = m_file.write(data + done, size - done);
+        if (n <= 0)
+            return fail(m_file.errorString());
+        done += n;
+    }
+    return true;
+}
+
+bool AtomicFile::write(const QByteArray &bytes) {
+    return write(bytes.constData(), bytes.size());
+}
+
+bool AtomicFile::commit() {
+    if (m_failed || m_done)
+        return false;
+    if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
+        return fail(m_file.errorString());
+    m_done = true;
+    if (!m_file.commit()) {
+        m_failed = true;
+        m_error = m_file.errorString();
         return false;
     }
     return true;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &contents, QString *error,
+                         bool ownerOnly) {
+    AtomicFile file(path, ownerOnly);
+    file.write(contents);
+    if (file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 } // namespace kelvora::core

@@ -1,5 +1,7 @@
 #include "core/EmbeddedFiles.h"
 
+#include "core/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -13,12 +15,11 @@ void writeResource(const QString &resource, const QString &target) {
         throw FileCreateError(QStringLiteral("Cannot create file \"%1\". Missing resource %2")
                                   .arg(target, resource)
                                   .toStdString());
-    const QByteArray bytes = in.readAll();
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
-        throw FileCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                                  .arg(target, out.errorString())
-                                  .toStdString());
+    // Whole or not at all: a cut script written only when missing would never be replaced.
+    QString error;
+    if (!writeFileAtomically(target, in.readAll(), &error))
+        throw FileCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(target, error).toStdString());
 }
 
 } // namespace

@@ -44,7 +44,7 @@ QString SamplePage::UpDateHTML(const QString &webFolder, bool keepUserPage,
     }
     QString error;
     if (!core::writeFileAtomically(path, out, &error))
-        return error;
+        return QStringLiteral("Unable to write to %1: %2").arg(path, error);
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "support/DiskFull.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -225,4 +226,20 @@ TEST_F(SettingsFixture, UnwritableFileIsReportedWithItsPath) {
     Settings s;
     s.load(path, env(), dot);
     EXPECT_EQ(s.save(dot), QStringLiteral("Unable to write to %1").arg(path));
+}
+
+TEST_F(SettingsFixture, AFullDiskAtCloseKeepsTheOldFileAndReportsIt) {
+    writeIni("[ESPConfig]\nESPid=Fridge\n[Server]\nAuto=1\n");
+    const QByteArray before = readIni();
+    Settings s;
+    s.load(iniPath(), env(), dot);
+    for (long long room : {0LL, 100LL}) {
+        kelvora::test::DiskFull full(dir.path(), room);
+        EXPECT_EQ(s.save(dot), QStringLiteral("Unable to write to %1").arg(iniPath()));
+    }
+    EXPECT_EQ(readIni(), before);
+    Settings again;
+    again.load(iniPath(), env(), dot);
+    EXPECT_EQ(again.edESPid(), "Fridge");
+    EXPECT_TRUE(again.cbAuto());
 }

@@ -14,9 +14,10 @@ ConfigRecord ConfigRecord::fromSettings(const core::Settings &settings) {
     r.fields[Ssid] = settings.edSSID();
     r.fields[Password] = settings.edRouterPassword();
     r.fields[SenderId] = settings.edESPid();
-    r.fields[Timeout] = QString::number(settings.spTimeout());
+    // Both numbers travel as the boxes show them, within the ranges the Sender accepts.
+    r.fields[Timeout] = QString::number(qBound(5, settings.spTimeout(), 300));
     r.fields[Resolution] = resolutionText(settings.cbRes());
-    r.fields[SampleInterval] = QString::number(settings.spSample());
+    r.fields[SampleInterval] = QString::number(qBound(5, settings.spSample(), 60));
     return r;
 }
 

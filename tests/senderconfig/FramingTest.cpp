@@ -98,6 +98,12 @@ TEST(Record, FromSettingsUsesTheBoxesAsTheySendThem) {
                          "300\x01"
                          "9\x01"
                          "60\x02"));
+    // Values outside the boxes' ranges (a hand-edited Settings file) go as the boxes show them.
+    s.set(kelvora::core::Key::spTimeout, 1);
+    s.set(kelvora::core::Key::spSample, 99);
+    const ConfigRecord clamped = ConfigRecord::fromSettings(s);
+    EXPECT_EQ(clamped.fields[ConfigRecord::Timeout], "5");
+    EXPECT_EQ(clamped.fields[ConfigRecord::SampleInterval], "60");
 }
 
 struct EchoCase {

@@ -69,6 +69,9 @@ void ConfigLink::btnConnectClick() {
         return;
     }
     m_led = Led::Yellow;
+    m_sendEnabled = false; // waiting for the Sender's handshake
+    m_resetEnabled = true;
+    m_finishEnabled = false;
     m_status = {kResetPrompt, Tone::Green};
     m_panelSuffix = QStringLiteral(" - Connected");
     emptyEcho();

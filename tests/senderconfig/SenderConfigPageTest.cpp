@@ -176,6 +176,16 @@ TEST_F(PageFixture, WalkThroughTheThreePagesWithTheSender) {
     EXPECT_EQ(child<QPushButton>("btnConnect")->text(), "Disconnect");
     EXPECT_TRUE(child<QLabel>("Panel25")->isVisible());
     shot("wizard-page2.png");
+    // Going back to the first page and forth again keeps the port open.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *back = child<QPushButton>("btnToTab6");
+    back->setFocus();
+    back->click();
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget()));
+    child<QPushButton>("btnToTab7")->click();
+    EXPECT_TRUE(config.isOpen());
     next->click();
     EXPECT_EQ(pages->currentIndex(), 2);
 

@@ -161,7 +161,8 @@ bool SenderConfigPage::eventFilter(QObject *watched, QEvent *event) {
 void SenderConfigPage::focusMoved(QWidget *old, QWidget *now) {
     // Only a move to another control of the same window counts; a message box or another
     // application taking the focus does not close the port.
-    if (!old || !now || !isAncestorOf(old) || isAncestorOf(now) || now->window() != window())
+    if (m_switchingPage || !old || !now || !isAncestorOf(old) || isAncestorOf(now) ||
+        now->window() != window())
         return;
     m_wizard.PageControl2Exit();
 }
@@ -171,13 +172,24 @@ void SenderConfigPage::focusPage(int page) {
         return;
     if (page == ConfigWizard::ValuesPage)
         m_ui->btnToTab7->setFocus();
+    else if (page == ConfigWizard::PortPage)
+        m_ui->btnConnect->setFocus();
     else if (page == ConfigWizard::UploadPage)
         m_ui->btnReset->setFocus();
 }
 
 void SenderConfigPage::refresh() {
     auto &ui = *m_ui;
-    ui.PageControl2->setCurrentIndex(m_wizard.page());
+    if (ui.PageControl2->currentIndex() != m_wizard.page()) {
+        // Hiding the page that holds the focus hands it on, possibly out of the wizard: that
+        // is no leaving by the user, so the port stays open and the focus stays here.
+        const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+        m_switchingPage = true;
+        ui.PageControl2->setCurrentIndex(m_wizard.page());
+        m_switchingPage = false;
+        if (hadFocus && !isAncestorOf(QApplication::focusWidget()))
+            focusPage(m_wizard.page());
+    }
 
     const bool editable = m_wizard.addressEditable();
     ui.edComputerIP->setEnabled(editable);

@@ -49,6 +49,7 @@ private:
     QPushButton *m_image6 = nullptr; // takes the clicks of the disabled address box
     QPushButton *m_image5 = nullptr; // the same for the port box
     QList<QLabel *> m_echoBoxes;
+    bool m_switchingPage = false;
 };
 
 } // namespace kelvora::senderconfig

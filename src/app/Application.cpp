@@ -22,8 +22,18 @@ Application::Application(core::Paths paths, const core::Clock &clock, QLocale lo
       m_server([this](const intake::HttpRequest &request, intake::HttpReply &reply) {
           m_handler.HTTPServerCommandGet(request, reply);
       }),
-      m_serverControl(m_settings, m_server, m_paths.webFolder()) {
+      m_serverControl(m_settings, m_server, m_paths.webFolder()),
+      m_configLink(m_settings, m_serialLink), m_wizard(m_settings, m_shared, m_configLink) {
     m_handler.setReadingProcessor(&m_plot);
+    // The wizard and the web server share the address, the port and the WiFi update.
+    connect(&m_wizard, &senderconfig::ConfigWizard::serverAddressLeft, &m_serverControl,
+            &intake::ServerControl::edServerPortExit);
+    connect(&m_serverControl, &intake::ServerControl::serverActiveChanged, &m_wizard,
+            &senderconfig::ConfigWizard::setServerActive);
+    connect(&m_serverControl, &intake::ServerControl::localIpWarningCleared, &m_configLink,
+            &senderconfig::ConfigLink::clearStatus);
+    connect(&m_handler, &intake::RequestHandler::updatePollAnswered, &m_wizard,
+            &senderconfig::ConfigWizard::updatePollAnswered);
 }
 
 Application::~Application() {
@@ -51,6 +61,8 @@ void Application::start() {
     m_plot.setAlarmEvaluator(&m_alarms->engine);
     connect(&m_serverControl, &intake::ServerControl::serverActiveChanged, &m_alarms->engine,
             &alarms::AlarmEngine::setServerActive);
+    connect(&m_wizard, &senderconfig::ConfigWizard::watchdogRestartRequested, &m_alarms->engine,
+            &alarms::AlarmEngine::restartWatchdog);
 
     m_csvDelimiter =
         m_locale.decimalPoint() == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");
@@ -86,6 +98,7 @@ QString Application::close() {
         return {};
     m_closed = true;
     m_server.stop();
+    m_configLink.closePort();
     if (!m_settings.loaded())
         return {};
     chart::storeAxisLimits(m_chartModel, m_settings);

@@ -11,6 +11,9 @@
 #include "intake/RequestHandler.h"
 #include "intake/ServerControl.h"
 #include "pipeline/PlotUpdater.h"
+#include "senderconfig/ConfigLink.h"
+#include "senderconfig/ConfigWizard.h"
+#include "senderconfig/SerialLink.h"
 #include "store/Recorder.h"
 #include "store/Restorer.h"
 
@@ -47,6 +50,8 @@ public:
     intake::RequestHandler &requestHandler() { return m_handler; }
     intake::HttpServer &server() { return m_server; }
     intake::ServerControl &serverControl() { return m_serverControl; }
+    senderconfig::ConfigLink &configLink() { return m_configLink; }
+    senderconfig::ConfigWizard &wizard() { return m_wizard; }
     alarms::AlarmSubsystem &alarms() { return *m_alarms; } // after start()
     bool hasAlarms() const { return m_alarms != nullptr; }
 
@@ -57,7 +62,8 @@ public:
     // Rebuilds the chart from the current data file; a damaged file leaves what was replayed.
     void restoreChart();
 
-    // The close sequence's own part: stops the listener (no handler runs afterwards), copies
+    // The close sequence's own part: stops the listener (no handler runs afterwards), closes the
+    // serial port, copies
     // the live axis limits into the core::Settings and saves them when they were loaded. Returns
     // the error report, empty on success.
     QString close();
@@ -82,6 +88,9 @@ private:
     intake::RequestHandler m_handler;
     intake::HttpServer m_server;
     intake::ServerControl m_serverControl;
+    senderconfig::SerialLink m_serialLink;
+    senderconfig::ConfigLink m_configLink;
+    senderconfig::ConfigWizard m_wizard;
     std::unique_ptr<alarms::AlarmSubsystem> m_alarms;
     bool m_started = false;
     bool m_closed = false;

@@ -8,9 +8,9 @@
 #include "chart/widgets/ChartWidget.h"
 #include "chart/widgets/SignalGauge.h"
 #include "core/EmbeddedFiles.h"
-#include "core/LocalAddress.h"
 #include "core/LocaleFormat.h"
 #include "intake/widgets/ServerPanel.h"
+#include "senderconfig/widgets/SenderConfigPage.h"
 #include "ui/AppIcon.h"
 #include "ui/ChartDays.h"
 #include "ui/TForm2.h"
@@ -49,6 +49,7 @@ TForm1::TForm1(app::Application &app, bool headless, QWidget *parent)
     setupTray();
     setupChart();
     setupServer();
+    setupSenderConfig();
     bindSettings();
 
     m_tmrHint = new QTimer(this);
@@ -168,11 +169,23 @@ void TForm1::setupServer() {
             m_animation->hide();
     });
     connect(&control, &intake::ServerControl::statusTextChanged, m_panels[0], &QLabel::setText);
-    connect(&control, &intake::ServerControl::localIpWarningCleared, ui->Label6, &QLabel::clear);
     connect(&control, &intake::ServerControl::errorMessage, this, &TForm1::report);
-    connect(&m_app.requestHandler(), &intake::RequestHandler::updatePollAnswered, this, [this] {
-        ui->Label92->hide();
-        ui->Label92->setText(QStringLiteral("UPDATE PENDING"));
+}
+
+void TForm1::setupSenderConfig() {
+    senderconfig::ConfigLink &link = m_app.configLink();
+    senderconfig::ConfigWizard &wizard = m_app.wizard();
+    m_senderPage =
+        new senderconfig::SenderConfigPage(m_app.settings(), wizard, link, ui->TabSheet5);
+    ui->layWizard->addWidget(m_senderPage);
+    wizard.setPrompt(intake::ServerPanel::inputBoxPrompt(this));
+    connect(&link, &senderconfig::ConfigLink::message, this, &TForm1::report);
+    connect(&wizard, &senderconfig::ConfigWizard::message, this, &TForm1::report);
+    // The toolbar's pending notice and status bar panel 3 follow the link.
+    connect(&link, &senderconfig::ConfigLink::changed, this, [this, &link] {
+        ui->Label92->setText(link.pendingCaption());
+        ui->Label92->setVisible(link.pendingVisible());
+        m_panels[3]->setText(link.statusPanelText());
     });
 }
 
@@ -256,10 +269,8 @@ void TForm1::FormCreate() {
                                                                                : kChartPage);
     ui->Label46->setText(
         core::formatDateTime(s.CsvDateFormat(), m_app.clock().now(), m_app.locale()));
-    if (!s.ComPort().isEmpty())
-        m_panels[3]->setText(QStringLiteral("  ESP2866 on ") + s.ComPort() + QStringLiteral(", ") +
-                             s.ComBaudRate() + QStringLiteral(" Baud"));
-    ui->Label6->clear();
+    m_panels[3]->setText(m_app.configLink().statusPanelText());
+    m_app.configLink().clearStatus();
     ui->Label8->hide();
     ui->Label37->show();
 }
@@ -275,12 +286,8 @@ void TForm1::runHeadless() {
 }
 
 void TForm1::FormShow() {
-    if (!core::isValidIPv4(m_app.settings().edComputerIP())) {
-        ui->Label6->setStyleSheet(QStringLiteral("color: red;"));
-        ui->Label6->setText(QStringLiteral("Local IP address is not valid!"));
-        if (auto *send = findChild<QWidget *>(QStringLiteral("btnSend")))
-            send->setEnabled(false);
-    }
+    m_app.wizard().setMainWindowVisible(!m_headless);
+    m_app.wizard().checkLocalAddress();
     m_app.serverControl().setMainWindowVisible(!m_headless);
     m_app.serverControl().startAutomatically(); // the first showing only, when cbAuto
 }
@@ -344,6 +351,8 @@ void TForm1::PageControl1Change(int index) {
     }
     if (index == ui->PageControl1->indexOf(ui->TabSheet3))
         m_app.serverControl().applyServerPasswordMask();
+    if (index == ui->PageControl1->indexOf(ui->TabSheet5))
+        m_senderPage->TabSheet5Show();
     m_lastPage = index;
 }
 

@@ -21,6 +21,9 @@ class LostSignalAnimation;
 namespace kelvora::intake {
 class ServerPanel;
 }
+namespace kelvora::senderconfig {
+class SenderConfigPage;
+}
 
 namespace Ui {
 class TForm1;
@@ -83,6 +86,7 @@ private:
     void setupToolbar();
     void setupChart();
     void setupServer();
+    void setupSenderConfig();
     void setupAlarms(); // once the alarm subsystem exists (after the Settings are loaded)
 
     app::Application &m_app;
@@ -94,6 +98,7 @@ private:
     alarms::LostSignalAnimation *m_animation = nullptr;
     alarms::NotificationPage *m_notificationPage = nullptr;
     intake::ServerPanel *m_serverPanel = nullptr;
+    senderconfig::SenderConfigPage *m_senderPage = nullptr;
     QLabel *m_panels[4] = {};
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"FirstStopStringEndsTheEcho", "STARTaENDbEND", {{Kind::Echo, "a"}}},
         StreamCase{"NearMissStartsAreSkipped", "STARSTARTaEND", {{Kind::Echo, "a"}}},
         StreamCase{"UnfinishedMessageDeliversNothing", "STARTtestabcENDtesSTARTabc", {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &param) { return std::string(param.param.name); });
 
 TEST(Framing, RunawayMessageIsDroppedAndTheNextOneStillArrives) {
     SenderMessageReader reader;
@@ -142,6 +142,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Seven good pieces and an eighth: the Sender did not store what was sent.
         EchoCase{"EighthPieceIsNoMatch", kEcho + "\x01more", 8, -1, false},
         EchoCase{"Nothing", "", 0, 0, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &param) { return std::string(param.param.name); });
 
 } // namespace

@@ -91,7 +91,29 @@ TEST_F(WindowFixture, PageChangeEnablesImageActionsAndRemembersTheChartPage) {
 TEST_F(WindowFixture, InvalidLocalAddressIsFlaggedOnShow) {
     app.settings().set(core::Key::edComputerIP, QStringLiteral("192.168.1"));
     window.runHeadless();
-    EXPECT_EQ(window.form()->Label6->text(), "Local IP address is not valid!");
+    auto *status = window.findChild<QLabel *>(QStringLiteral("Label6"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), "Local IP address is not valid!");
+    EXPECT_FALSE(window.findChild<QPushButton *>(QStringLiteral("btnSend"))->isEnabled());
+}
+
+TEST_F(WindowFixture, ConfigureEsp8266PageDrivesTheToolbarNoticeAndStatusPanel) {
+    EXPECT_EQ(window.statusPanel(3)->text(),
+              "  ESP2866 on " + app.settings().ComPort() + ", 115200 Baud");
+    auto *pages = window.form()->PageControl1;
+    pages->setCurrentWidget(window.form()->TabSheet5);
+    auto *wifi = window.findChild<QPushButton *>(QStringLiteral("btnWifiUpdate"));
+    ASSERT_NE(wifi, nullptr);
+    EXPECT_TRUE(window.form()->TabSheet5->isAncestorOf(wifi));
+    EXPECT_FALSE(wifi->isEnabled()); // the server is stopped
+    app.wizard().setServerActive(true);
+    wifi->click();
+    EXPECT_TRUE(app.shared().UpdatePending);
+    EXPECT_FALSE(window.form()->Label92->isHidden());
+    EXPECT_EQ(window.form()->Label92->text(), "WiFi Update Pending");
+    app.wizard().updatePollAnswered();
+    EXPECT_TRUE(window.form()->Label92->isHidden());
+    EXPECT_EQ(window.form()->Label92->text(), "UPDATE PENDING");
 }
 
 TEST(AboutBox, CaptionVersionAndButton) {

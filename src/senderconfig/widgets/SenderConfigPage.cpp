@@ -4,7 +4,7 @@
 #include "senderconfig/ConfigLink.h"
 #include "senderconfig/ConfigWizard.h"
 #include "senderconfig/widgets/ComPortDialog.h"
-#include "ui/SettingsBinding.h"
+#include "uikit/SettingsBinding.h"
 #include "ui_SenderConfigPage.h"
 
 #include <QApplication>
@@ -72,15 +72,15 @@ SenderConfigPage::SenderConfigPage(core::Settings &settings, ConfigWizard &wizar
     m_image6 = overlay(ui.edComputerIP, "Image6");
     m_image5 = overlay(ui.edServerPort, "Image5");
 
-    kelvora::ui::bindText(ui.edComputerIP, settings, Key::edComputerIP);
-    kelvora::ui::bindText(ui.edServerPort, settings, Key::edServerPort);
-    kelvora::ui::bindText(ui.edSSID, settings, Key::edSSID);
-    kelvora::ui::bindText(ui.edRouterPassword, settings, Key::edRouterPassword);
-    kelvora::ui::bindText(ui.edESPid, settings, Key::edESPid);
-    kelvora::ui::bindSpin(ui.spTimeout, settings, Key::spTimeout);
-    kelvora::ui::bindSpin(ui.spSample, settings, Key::spSample);
-    kelvora::ui::bindComboIndex(ui.cbRes, settings, Key::cbRes);
-    kelvora::ui::bindCheck(ui.cbShow, settings, Key::cbShow);
+    kelvora::uikit::bindText(ui.edComputerIP, settings, Key::edComputerIP);
+    kelvora::uikit::bindText(ui.edServerPort, settings, Key::edServerPort);
+    kelvora::uikit::bindText(ui.edSSID, settings, Key::edSSID);
+    kelvora::uikit::bindText(ui.edRouterPassword, settings, Key::edRouterPassword);
+    kelvora::uikit::bindText(ui.edESPid, settings, Key::edESPid);
+    kelvora::uikit::bindSpin(ui.spTimeout, settings, Key::spTimeout);
+    kelvora::uikit::bindSpin(ui.spSample, settings, Key::spSample);
+    kelvora::uikit::bindComboIndex(ui.cbRes, settings, Key::cbRes);
+    kelvora::uikit::bindCheck(ui.cbShow, settings, Key::cbShow);
 
     connect(ui.btnToTab7, &QPushButton::clicked, &wizard, &ConfigWizard::btnToTab7Click);
     connect(ui.btnToTab6, &QPushButton::clicked, &wizard, &ConfigWizard::btnToTab6Click);

@@ -4,8 +4,8 @@
 #include "senderconfig/ConfigLink.h"
 #include "senderconfig/ConfigWizard.h"
 #include "senderconfig/widgets/ComPortDialog.h"
-#include "uikit/SettingsBinding.h"
 #include "ui_SenderConfigPage.h"
+#include "uikit/SettingsBinding.h"
 
 #include <QApplication>
 #include <QFocusEvent>

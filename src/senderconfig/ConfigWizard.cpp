@@ -135,6 +135,10 @@ void ConfigWizard::edComputerIPExit() {
     Q_EMIT serverAddressLeft();
 }
 
+void ConfigWizard::edServerPortExit() {
+    Q_EMIT serverAddressLeft();
+}
+
 bool ConfigWizard::checkLocalAddress() {
     if (core::isValidIPv4(m_settings.edComputerIP()))
         return true;

@@ -73,6 +73,7 @@ public Q_SLOTS:
     void edRouterPasswordExit();
     void cbShowClick();
     void edComputerIPExit();
+    void edServerPortExit();
     // The show step's address check: an invalid address turns the status line red and
     // disables "Upload Configuration". Returns whether the address is valid.
     bool checkLocalAddress();

@@ -6,12 +6,14 @@
 #include "senderconfig/ConfigLink.h"
 #include "senderconfig/ConfigWizard.h"
 #include "senderconfig/SerialLink.h"
+#include "senderconfig/widgets/ComPortDialog.h"
 #include "support/QtPrinters.h"
 
 #include <SerialSender.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
 #include <QLabel>
@@ -220,6 +222,29 @@ TEST_F(PageFixture, FocusLeavingTheWizardClosesThePort) {
     EXPECT_TRUE(config.isOpen());
     Q_EMIT qApp->focusChanged(ssid, other);
     EXPECT_FALSE(config.isOpen());
+}
+
+TEST_F(PageFixture, ComPortDialogShowsAndStoresTheLineSettings) {
+    settings.set(Key::ComBaudRate, QStringLiteral("9600"));
+    ComPortDialog dialog(settings, page);
+    auto *port = dialog.findChild<QComboBox *>(QStringLiteral("ComPort"));
+    auto *baud = dialog.findChild<QComboBox *>(QStringLiteral("ComBaudRate"));
+    auto *custom = dialog.findChild<QSpinBox *>(QStringLiteral("ComCustomBaudRate"));
+    auto *parity = dialog.findChild<QComboBox *>(QStringLiteral("ComParity"));
+    ASSERT_TRUE(port && baud && custom && parity);
+    EXPECT_EQ(port->currentText(), QString::fromStdString(sim.slavePath()));
+    EXPECT_EQ(baud->currentText(), "9600");
+    EXPECT_FALSE(custom->isEnabled());
+    port->setCurrentText(QStringLiteral("/dev/ttyUSB3"));
+    baud->setCurrentText(QStringLiteral("Custom"));
+    EXPECT_TRUE(custom->isEnabled());
+    custom->setValue(74880);
+    parity->setCurrentText(QStringLiteral("Even"));
+    dialog.accept();
+    EXPECT_EQ(settings.ComPort(), "/dev/ttyUSB3");
+    EXPECT_EQ(settings.ComBaudRate(), "Custom");
+    EXPECT_EQ(settings.ComParity(), "Even");
+    EXPECT_EQ(config.statusPanelText(), "  ESP2866 on /dev/ttyUSB3, 74880 Baud");
 }
 
 } // namespace

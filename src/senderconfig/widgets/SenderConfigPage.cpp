@@ -93,6 +93,7 @@ SenderConfigPage::SenderConfigPage(core::Settings &settings, ConfigWizard &wizar
     connect(m_image6, &QPushButton::clicked, &wizard, &ConfigWizard::Image6Click);
     connect(m_image5, &QPushButton::clicked, &wizard, &ConfigWizard::Image5Click);
     connect(ui.edComputerIP, &QLineEdit::editingFinished, &wizard, &ConfigWizard::edComputerIPExit);
+    connect(ui.edServerPort, &QLineEdit::editingFinished, &wizard, &ConfigWizard::edServerPortExit);
     connect(ui.btnComPort, &QPushButton::clicked, this, &SenderConfigPage::btnComPortClick);
     connect(ui.btnConnect, &QPushButton::clicked, &link, &ConfigLink::btnConnectClick);
     connect(ui.btnReset, &QPushButton::clicked, &link, &ConfigLink::btnResetClick);

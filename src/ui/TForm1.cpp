@@ -1,6 +1,7 @@
 #include "ui/TForm1.h"
 
 #include "alarms/SecretGuard.h"
+#include "alarms/widgets/AlarmPanel.h"
 #include "alarms/widgets/LostSignalAnimation.h"
 #include "alarms/widgets/NotificationPage.h"
 #include "alarms/widgets/PushPanel.h"
@@ -13,8 +14,10 @@
 #include "senderconfig/widgets/SenderConfigPage.h"
 #include "ui/AppIcon.h"
 #include "ui/ChartDays.h"
+#include "ui/FirstStartGuide.h"
 #include "ui/TForm2.h"
 #include "ui_TForm1.h"
+#include "uikit/ContentWidthCap.h"
 #include "uikit/SettingsBinding.h"
 
 #include <QCloseEvent>
@@ -23,6 +26,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -38,6 +42,7 @@ using core::Key;
 namespace {
 constexpr int kChartPage = 0;
 constexpr int kHighchartPage = 1;
+constexpr int kSettingsPageWidth = 1100;
 } // namespace
 
 TForm1::TForm1(app::Application &app, bool headless, QWidget *parent)
@@ -68,6 +73,10 @@ TForm1::TForm1(app::Application &app, bool headless, QWidget *parent)
 
     m_about = new TForm2(this);
     m_about->hide();
+
+    // Settings pages keep a readable width in a maximised window.
+    for (QWidget *page : {ui->TabSheet2, ui->TabSheet3, ui->TabSheet4, ui->TabSheet5})
+        new uikit::ContentWidthCap(page, kSettingsPageWidth);
 }
 
 TForm1::~TForm1() {
@@ -139,8 +148,9 @@ void TForm1::setupChart() {
             &QLabel::setText);
     connect(&m_app.recorder(), &store::Recorder::recordingStatus, this,
             [this](const QString &text, const QColor &colour) {
-                ui->Label104->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-                ui->Label104->setText(text);
+                ui->lblRecordingStatus->setStyleSheet(
+                    QStringLiteral("color: %1;").arg(colour.name()));
+                ui->lblRecordingStatus->setText(text);
             });
     connect(&m_app.restorer(), &store::Restorer::daysAvailableTextChanged, ui->Label66,
             &QLabel::setText);
@@ -203,9 +213,8 @@ void TForm1::setupAlarms() {
     connect(&engine, &alarms::AlarmEngine::batteryBannerChanged, ui->Label45, &QWidget::setVisible);
     connect(&engine, &alarms::AlarmEngine::animationVisibleChanged, m_animation,
             &QWidget::setVisible);
-    connect(&engine, &alarms::AlarmEngine::signalLost, m_signal, [this] {
-        m_signal->showStrength(chart::SignalStrength::fromRssiText(QStringLiteral("-100")));
-    });
+    connect(&engine, &alarms::AlarmEngine::signalLost, m_signal,
+            &chart::SignalStrengthView::showSignalLost);
     connect(&engine, &alarms::AlarmEngine::watchdogError, this, &TForm1::report);
     connect(&al.siren, &alarms::SirenPlayer::cancelVisibleChanged, ui->btnCancel,
             &QWidget::setVisible);
@@ -219,6 +228,15 @@ void TForm1::setupAlarms() {
         [this](const QString &text) { report(text); }, ui->TabSheet4);
     ui->layNotification->addWidget(m_notificationPage);
     m_notificationPage->pushPanel()->setBeep([&al] { al.siren.beep(); });
+    connect(m_notificationPage->pushPanel(), &alarms::PushPanel::statusHint, m_panels[2],
+            &QLabel::setText);
+
+    m_alarmPanel = new alarms::AlarmPanel(
+        m_app.settings(), al.siren, m_app.locale(), [this](const QString &text) { report(text); },
+        ui->GroupBox3);
+    ui->lay_GroupBox3->addWidget(m_alarmPanel);
+    connect(m_alarmPanel, &alarms::AlarmPanel::notificationPageRequested, this,
+            [this] { ui->PageControl1->setCurrentWidget(ui->TabSheet4); });
 }
 
 void TForm1::report(const QString &text) {
@@ -251,6 +269,11 @@ void TForm1::bindSettings() {
 
 void TForm1::FormCreate() {
     const core::Settings &s = m_app.settings();
+    const bool firstStart = !QFile::exists(m_app.paths().settingsFile());
+    if (!m_headless && screen()) {
+        const QRect area = screen()->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
     try {
         m_app.start();
     } catch (const core::FileCreateError &e) {
@@ -262,7 +285,8 @@ void TForm1::FormCreate() {
     setupAlarms();
     ui->Label48->setText(m_app.recorder().DataFilePath());
     m_chartImage->startRendering();
-    ui->Label22->setText(s.spChartDays() < 2 ? QStringLiteral("Day") : QStringLiteral("Days"));
+    // The same words as after a change of the day count.
+    ui->Label22->setText(s.spChartDays() < 2 ? QStringLiteral("day") : QStringLiteral("days"));
     ui->Label94->setText(QStringLiteral("[ ") + m_app.CsvDelimiter() + QStringLiteral(" ]"));
     const int tab = s.ChartTab();
     ui->PageControl1->setCurrentIndex(tab == kHighchartPage && s.cbHighChart() ? kHighchartPage
@@ -273,6 +297,30 @@ void TForm1::FormCreate() {
     m_app.configLink().clearStatus();
     ui->Label8->hide();
     ui->Label37->show();
+    if (firstStart)
+        showFirstStartGuide();
+}
+
+void TForm1::showFirstStartGuide() {
+    intake::ServerControl &control = m_app.serverControl();
+    auto *guide = new FirstStartGuide(ui->TabSheet1);
+    ui->lay_TabSheet1->insertWidget(0, guide);
+    // The address as it is typed, before the port field is left.
+    core::Settings &s = m_app.settings();
+    auto address = [guide, &s] {
+        guide->setServerAddress(s.edComputerIP() + QLatin1Char(':') + s.edServerPort());
+    };
+    address();
+    s.onChange(Key::edComputerIP, guide, address);
+    s.onChange(Key::edServerPort, guide, address);
+    connect(&control, &intake::ServerControl::serverActiveChanged, guide,
+            &FirstStartGuide::setServerActive);
+    connect(guide, &FirstStartGuide::systemSettingsRequested, this,
+            [this] { ui->PageControl1->setCurrentWidget(ui->TabSheet3); });
+    connect(guide, &FirstStartGuide::senderSetupRequested, this,
+            [this] { ui->PageControl1->setCurrentWidget(ui->TabSheet5); });
+    // The first reading shows that everything is in place.
+    connect(&m_app.plot(), &pipeline::PlotUpdater::signalStrengthChanged, guide, &QWidget::hide);
 }
 
 void TForm1::showEvent(QShowEvent *event) {
@@ -301,6 +349,8 @@ bool TForm1::FormCloseQuery() {
     if (m_closed)
         return true;
     m_closed = true;
+    if (m_alarmPanel)
+        m_alarmPanel->restoreEmptySetPoints();
     // An emptied spin box is stored with its minimum value.
     for (QSpinBox *spin : findChildren<QSpinBox *>())
         if (spin->cleanText().isEmpty())
@@ -340,6 +390,7 @@ void TForm1::PageControl1Change(int index) {
     ui->btnCopy->setEnabled(chartPage);
     ui->Edit->setEnabled(chartPage);
     ui->Edit->menuAction()->setEnabled(chartPage);
+    updateToolbarHints(index);
     if (chartPage)
         m_app.settings().set(Key::ChartTab, index);
     updateFileMenus();
@@ -353,7 +404,26 @@ void TForm1::PageControl1Change(int index) {
         m_app.serverControl().applyServerPasswordMask();
     if (index == ui->PageControl1->indexOf(ui->TabSheet5))
         m_senderPage->TabSheet5Show();
+    if (m_alarmPanel && index == ui->PageControl1->indexOf(ui->TabSheet2))
+        m_alarmPanel->TabSheet2Show();
     m_lastPage = index;
+}
+
+void TForm1::updateToolbarHints(int page) {
+    // The hints name the page's chart; a disabled button (a settings page) shows none.
+    const bool highchart = page == kHighchartPage;
+    const bool chartPage = page == kChartPage || highchart;
+    const QString chartWord = highchart ? QStringLiteral("highchart") : QStringLiteral("chart");
+    ui->btnSave->setToolTip(chartPage ? QStringLiteral("Save %1 image As...").arg(chartWord)
+                                      : QString());
+    ui->btnCopy->setToolTip(chartPage ? QStringLiteral("Copy %1 image to clipboard").arg(chartWord)
+                                      : QString());
+    ui->btnPrint->setToolTip(
+        chartPage ? QStringLiteral("Print %1 image to default printer").arg(chartWord) : QString());
+}
+
+void TForm1::setTrimStatus(const QString &text) {
+    m_panels[1]->setText(text);
 }
 
 void TForm1::updateFileMenus() {
@@ -365,6 +435,7 @@ void TForm1::updateFileMenus() {
     ui->mnuSaveHighChart->setVisible(highchart);
     ui->mnuCopyHighChart->setVisible(highchart);
     ui->Print1->setVisible(chart || highchart);
+    ui->Print2->setVisible(chart || highchart);
 }
 
 void TForm1::cbMinimizeClick() {

@@ -15,6 +15,7 @@ class ChartWidget;
 class SignalStrengthView;
 } // namespace kelvora::chart
 namespace kelvora::alarms {
+class AlarmPanel;
 class NotificationPage;
 class LostSignalAnimation;
 } // namespace kelvora::alarms
@@ -58,6 +59,7 @@ public:
     chart::ChartWidget *chart() const { return m_chart; }
     chart::ChartImage *chartImage() const { return m_chartImage; }
     alarms::NotificationPage *notificationPage() const { return m_notificationPage; }
+    alarms::AlarmPanel *alarmPanel() const { return m_alarmPanel; }
 
     // The application's general error report: a message box, or stderr without a display.
     void report(const QString &text);
@@ -71,6 +73,8 @@ public Q_SLOTS:
     void Help2Click();
     void tmrHintTimer();
     void updateFileMenus(); // which save, print and copy items fit the active page
+    // Status panel 1: the retention's "Trimming" and "Last trimmed: " texts.
+    void setTrimStatus(const QString &text);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -88,6 +92,8 @@ private:
     void setupServer();
     void setupSenderConfig();
     void setupAlarms(); // once the alarm subsystem exists (after the Settings are loaded)
+    void updateToolbarHints(int page);
+    void showFirstStartGuide();
 
     app::Application &m_app;
     Ui::TForm1 *ui;
@@ -96,6 +102,7 @@ private:
     chart::ChartImage *m_chartImage = nullptr;
     chart::SignalStrengthView *m_signal = nullptr;
     alarms::LostSignalAnimation *m_animation = nullptr;
+    alarms::AlarmPanel *m_alarmPanel = nullptr;
     alarms::NotificationPage *m_notificationPage = nullptr;
     intake::ServerPanel *m_serverPanel = nullptr;
     senderconfig::SenderConfigPage *m_senderPage = nullptr;

@@ -60,4 +60,14 @@ void bindTime(QTimeEdit *edit, Settings &s, Key key) {
     QObject::connect(edit, &QTimeEdit::timeChanged, edit, [&s, key](QTime t) { s.set(key, t); });
 }
 
+void bindRadioPair(QAbstractButton *on, QAbstractButton *off, Settings &s, Key key) {
+    // A checked radio button cannot be unchecked directly: check its partner instead.
+    follow(on, s, key, [on, off, &s, key] {
+        const QSignalBlocker blockOff(off);
+        (s.flag(key) ? on : off)->setChecked(true);
+    });
+    QObject::connect(on, &QAbstractButton::toggled, on,
+                     [&s, key](bool checked) { s.set(key, checked); });
+}
+
 } // namespace kelvora::uikit

@@ -17,5 +17,8 @@ void bindSpin(QSpinBox *spin, core::Settings &settings, core::Key key);
 void bindComboText(QComboBox *combo, core::Settings &settings, core::Key key);
 void bindComboIndex(QComboBox *combo, core::Settings &settings, core::Key key);
 void bindTime(QTimeEdit *edit, core::Settings &settings, core::Key key);
+// A pair of radio buttons for one flag: `on` is checked while the flag is true, `off` otherwise.
+void bindRadioPair(QAbstractButton *on, QAbstractButton *off, core::Settings &settings,
+                   core::Key key);
 
 } // namespace kelvora::uikit

@@ -1,12 +1,24 @@
 // Main window shell: pages, status bar, menus, the page-change rules and the About box.
+#include "alarms/widgets/AlarmPanel.h"
+#include "alarms/widgets/NotificationPage.h"
+#include "alarms/widgets/PushPanel.h"
 #include "app/Application.h"
+#include "chart/widgets/ChartWidget.h"
+#include "chart/widgets/SignalGauge.h"
+#include "intake/ServerControl.h"
+#include "ui/FirstStartGuide.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
 #include "ui_TForm1.h"
 
+#include <QCheckBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -47,11 +59,11 @@ TEST_F(WindowFixture, ShellHasItsPagesMenusAndStatusPanels) {
     }
     QStringList menus;
     for (QAction *a : window.menuBar()->actions())
-        menus << a->text();
+        menus << QString(a->text()).remove('&');
     EXPECT_EQ(menus, QStringList({"File", "Edit", "Help"}));
     EXPECT_EQ(window.form()->SaveChartAs1->shortcut(), QKeySequence("Ctrl+S"));
-    EXPECT_EQ(window.form()->Print2->shortcut(), QKeySequence("Ctrl+Alt+P"));
-    EXPECT_EQ(window.form()->Print1->shortcut(), QKeySequence("Ctrl+P"));
+    EXPECT_EQ(window.form()->Print1->shortcut(), QKeySequence("Ctrl+Alt+P"));
+    EXPECT_EQ(window.form()->Print2->shortcut(), QKeySequence("Ctrl+P"));
     EXPECT_EQ(window.form()->mnuCopyChart->shortcut(), QKeySequence("Ctrl+C"));
     EXPECT_EQ(window.statusPanel(0)->width(), 230);
     EXPECT_EQ(window.statusPanel(1)->width(), 170);
@@ -143,4 +155,196 @@ TEST_F(WindowFixture, MinimisingGoesToTheTrayOnlyWithTheTrayOption) {
     window.form()->RestoreKelvora1->trigger();
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.trayIcon()->isVisible());
+}
+
+namespace {
+// Moves the mouse over a widget as the user would (tracking on, no button held).
+void hover(QWidget *w) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+}
+} // namespace
+
+TEST_F(WindowFixture, MenusAndToolbarFitEachPage) {
+    auto *f = window.form();
+    app.settings().set(core::Key::cbHighChart, true);
+    struct Row {
+        int page;
+        bool chartItems, highchartItems, printItems;
+        QString copyHint; // empty: the disabled button shows no hint
+    };
+    const Row rows[] = {
+        {2, false, false, false, ""},
+        {0, true, false, true, "Copy chart image to clipboard"},
+        {1, false, true, true, "Copy highchart image to clipboard"},
+        {3, false, false, false, ""},
+        {4, false, false, false, ""},
+        {5, false, false, false, ""},
+    };
+    // Until the first page change the buttons keep their design hints.
+    EXPECT_EQ(f->btnCopy->toolTip(), "Copy chart image");
+    for (const Row &r : rows) {
+        f->PageControl1->setCurrentIndex(r.page);
+        emit f->F1->aboutToShow();
+        EXPECT_EQ(f->SaveChartAs1->isVisible(), r.chartItems) << r.page;
+        EXPECT_EQ(f->mnuCopyChart->isVisible(), r.chartItems) << r.page;
+        EXPECT_EQ(f->mnuSaveHighChart->isVisible(), r.highchartItems) << r.page;
+        EXPECT_EQ(f->mnuCopyHighChart->isVisible(), r.highchartItems) << r.page;
+        EXPECT_EQ(f->Print1->isVisible(), r.printItems) << "Print Setup... on page " << r.page;
+        EXPECT_EQ(f->Print2->isVisible(), r.printItems) << "Print on page " << r.page;
+        EXPECT_EQ(f->Edit->isEnabled(), r.printItems) << r.page;
+        EXPECT_EQ(f->btnCopy->toolTip(), r.copyHint) << r.page;
+        EXPECT_EQ(f->btnPrint->toolTip().isEmpty(), r.copyHint.isEmpty()) << r.page;
+    }
+    f->PageControl1->setCurrentIndex(1);
+    EXPECT_EQ(f->btnSave->toolTip(), "Save highchart image As...");
+    EXPECT_EQ(f->btnPrint->toolTip(), "Print highchart image to default printer");
+    f->PageControl1->setCurrentIndex(0);
+    EXPECT_EQ(f->btnSave->toolTip(), "Save chart image As...");
+}
+
+TEST_F(WindowFixture, EveryMenuItemHasItsOwnAltKey) {
+    EXPECT_EQ(window.form()->Print1->text().remove('&'), "Print Setup...");
+    EXPECT_EQ(window.form()->Print2->text().remove('&'), "Print");
+    for (QAction *top : window.menuBar()->actions()) {
+        ASSERT_TRUE(top->text().contains('&')) << top->text().toStdString();
+        QSet<QChar> keys;
+        for (QAction *item : top->menu()->actions()) {
+            if (item->isSeparator())
+                continue;
+            const QString t = item->text();
+            const qsizetype amp = t.indexOf('&');
+            ASSERT_GE(amp, 0) << t.toStdString();
+            EXPECT_FALSE(keys.contains(t[amp + 1].toLower())) << t.toStdString();
+            keys.insert(t[amp + 1].toLower());
+        }
+    }
+}
+
+TEST_F(WindowFixture, SetPointLinesFollowTheirBoxesAndKeepTheirPoints) {
+    auto *f = window.form();
+    auto &reading = app.shared().reading;
+    reading.LeftText = "21.5";
+    reading.LeftValue = 21.5f;
+    reading.RightText = "3.9";
+    reading.RightValue = 3.9f;
+    reading.RssiText = "-60";
+    for (int i = 0; i < 3; ++i)
+        app.plot().PlotAndSave();
+    window.chart()->refresh();
+    struct Row {
+        const char *box;
+        chart::SeriesId line;
+    };
+    for (const Row &r :
+         {Row{"cbHigh", chart::SeriesId::HighSetPoint}, Row{"cbLow", chart::SeriesId::LowSetPoint},
+          Row{"cbBattLow", chart::SeriesId::BatterySetPoint}}) {
+        auto *box = f->GroupBox3->findChild<QCheckBox *>(r.box);
+        ASSERT_NE(box, nullptr) << r.box;
+        QCPGraph *line = window.chart()->graph(r.line);
+        const int points = line->data()->size();
+        EXPECT_GT(points, 0) << r.box;
+        for (bool on : {true, false, true}) {
+            if (box->isChecked() != on)
+                box->click();
+            EXPECT_EQ(line->visible(), on) << r.box;
+            EXPECT_EQ(line->data()->size(), points) << r.box << ": only the line is hidden";
+        }
+    }
+}
+
+TEST_F(WindowFixture, AlarmPanelSitsInItsGroupAndLeadsToTheNotificationPage) {
+    auto *f = window.form();
+    auto *panel = f->GroupBox3->findChild<alarms::AlarmPanel *>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(f->GroupBox3->title(), "Chart Alarm Settings");
+    panel->findChild<QPushButton *>("Button1")->click();
+    EXPECT_EQ(f->PageControl1->currentWidget(), f->TabSheet4);
+
+    // Showing the alarm page applies the percentage rule.
+    app.settings().set(core::Key::edLow, QStringLiteral("-2.0"));
+    app.settings().set(core::Key::rbPercent, true);
+    f->PageControl1->setCurrentWidget(f->TabSheet2);
+    EXPECT_FALSE(app.settings().rbPercent());
+}
+
+TEST_F(WindowFixture, ToolbarSignalAndStartTexts) {
+    auto *view = window.findChild<chart::SignalStrengthView *>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->gauge()->size(), QSize(8, 30));
+    EXPECT_EQ(view->caption()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(view->caption()->font().family(), "Courier New");
+    view->showStrength(chart::SignalStrength::fromRssiText("-60"));
+    const QColor green = view->gauge()->colour();
+    view->showSignalLost();
+    EXPECT_EQ(view->gauge()->position(), -100);
+    EXPECT_EQ(view->gauge()->colour(), green) << "only the bar moves";
+    EXPECT_EQ(view->caption()->text(), "-100 dBm");
+
+    EXPECT_EQ(window.form()->Label22->text(), "day");
+    EXPECT_EQ(window.findChildren<QLabel *>("Label104").size(), 1) << "one widget per name";
+    EXPECT_NE(window.findChild<QLabel *>("lblRecordingStatus"), nullptr);
+}
+
+TEST_F(WindowFixture, PushLinksShowTheirAddressInTheStatusBar) {
+    auto *page = window.form()->TabSheet4;
+    auto *panel2 = window.statusPanel(2);
+    window.form()->PageControl1->setCurrentWidget(page);
+    window.show(); // mouse moves reach shown widgets only
+    hover(page->findChild<QLabel *>("Label71"));
+    EXPECT_EQ(panel2->text(), app.settings().PushUrl());
+    hover(page->findChild<QLabel *>("Image12"));
+    EXPECT_EQ(panel2->text(), "play.google.com: Pushsafer");
+    hover(page->findChild<QLabel *>("Label74"));
+    EXPECT_TRUE(panel2->text().isEmpty());
+
+    QList<QUrl> opened;
+    window.notificationPage()->pushPanel()->setOpenUrl([&](const QUrl &u) { opened << u; });
+    for (const char *name : {"Image2", "Image14"})
+        QTest::mouseClick(page->findChild<QLabel *>(name), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].host(), "www.pushsafer.com") << "the logo opens the web site";
+    EXPECT_EQ(opened[1].host(), "apps.microsoft.com");
+
+    auto *note = page->findChild<QWidget *>("Panel31");
+    auto *noteText = page->findChild<QLabel *>("Label85");
+    hover(page->findChild<QLabel *>("Image15"));
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(noteText->text(),
+              "Right-click the 'Show key' checkbox to create an unhide password.");
+    hover(page->findChild<QLabel *>("Label73"));
+    EXPECT_TRUE(note->isHidden());
+    app.settings().set(core::Key::NotePass, QStringLiteral("secret"));
+    hover(page->findChild<QLabel *>("Image15"));
+    EXPECT_EQ(noteText->text(),
+              "Right-click the 'Show key' checkbox to change the unhide password.");
+}
+
+TEST_F(WindowFixture, FirstStartSaysWhatToDoNextUntilTheFirstReading) {
+    auto *guide = window.findChild<ui::FirstStartGuide *>();
+    ASSERT_NE(guide, nullptr) << "no Settings file: a first start";
+    EXPECT_FALSE(guide->isHidden());
+    EXPECT_TRUE(guide->text().contains("Start Server"));
+    EXPECT_TRUE(guide->text().contains(app.serverControl().ServerAddress()));
+    EXPECT_TRUE(guide->text().contains("Configure ESP8266"));
+    app.settings().set(core::Key::edServerPort, QStringLiteral("8080"));
+    EXPECT_TRUE(guide->text().contains("127.0.0.1:8080"));
+    app.plot().PlotAndSave();
+    EXPECT_TRUE(guide->isHidden());
+}
+
+TEST(MainWindowStart, NoGuideOnceTheSettingsExist) {
+    QTemporaryDir dir;
+    QFile ini(dir.filePath("kelvora.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Chart]\nChartDays=3\n");
+    ini.close();
+    core::FixedClock clock{QDateTime(QDate(2024, 6, 15), QTime(14, 30))};
+    kelvora::app::Application app{core::Paths::forExecutable(dir.filePath("kelvora")), clock,
+                                  QLocale(QLocale::English, QLocale::UnitedStates)};
+    ui::TForm1 window{app, true};
+    window.FormCreate();
+    EXPECT_EQ(window.findChild<ui::FirstStartGuide *>(), nullptr);
+    EXPECT_EQ(window.form()->Label22->text(), "days");
 }

@@ -1,9 +1,11 @@
 #pragma once
 #include <QLocale>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class PushPanel;
@@ -18,7 +20,8 @@ class PushNotifier;
 class SecretGuard;
 
 /// The "Push Notifications " group: private key and device id, "Show key", "Test",
-/// "Clear" and the reply panel. A view of the Settings and of the notifier's last reply.
+/// "Clear", the reply panel, the how-to lines and the links to the service and its apps.
+/// A view of the Settings and of the notifier's last reply.
 class PushPanel : public QWidget {
     Q_OBJECT
 public:
@@ -33,12 +36,30 @@ public:
     void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
     // True when the typed character is accepted by the device id box.
     bool edDeviceIDKeyPress(const QString &typed) const;
+    // How a link is opened (the system's web browser in the program).
+    void setOpenUrl(std::function<void(const QUrl &)> open) { m_openUrl = std::move(open); }
+
+    // The service's web site and its app pages: what a click opens and what the status bar
+    // shows while the mouse is over the link.
+    struct Link {
+        const char *objectName;
+        QUrl url;
+        QString shown; // empty: the push endpoint in use
+    };
+    static const std::vector<Link> &links();
+
+Q_SIGNALS:
+    // The address behind the link under the mouse; empty when the mouse leaves the links.
+    void statusHint(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showReply(const QStringList &labels);
+    void setupLinks();
+    void Image15MouseMove();
+    void Label74MouseMove();
 
     std::unique_ptr<Ui::PushPanel> ui;
     core::Settings &m_settings;
@@ -47,6 +68,8 @@ private:
     QLocale m_locale;
     std::function<void(const QString &)> m_report;
     std::function<void()> m_beep;
+    std::function<void(const QUrl &)> m_openUrl;
+    std::vector<QWidget *> m_quietAreas; // moving over these clears the hover feedback
 };
 
 } // namespace kelvora::alarms

@@ -14,7 +14,7 @@ public:
     int position() const { return m_position; }
     QColor colour() const { return m_colour; }
     void setStrength(int position, const QColor &colour);
-    QSize sizeHint() const override { return {14, 40}; }
+    QSize sizeHint() const override { return {8, 30}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -24,7 +24,8 @@ private:
     QColor m_colour = Qt::red;
 };
 
-/// `Gauge1` with its caption `Label72` for the tool bar.
+/// `Label72` and `Gauge1` for the right end of the tool bar: the caption right-aligned in
+/// Courier New, the 8 x 30 bar at the edge.
 class SignalStrengthView : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +35,8 @@ public:
 
 public Q_SLOTS:
     void showStrength(const kelvora::chart::SignalStrength &strength);
+    // The signal is lost: "-100 dBm" and the bar at its minimum; the bar keeps its colour.
+    void showSignalLost();
 
 private:
     SignalGauge *m_gauge;

@@ -30,6 +30,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -74,9 +75,16 @@ TForm1::TForm1(app::Application &app, bool headless, QWidget *parent)
     m_about = new TForm2(this);
     m_about->hide();
 
-    // Settings pages keep a readable width in a maximised window.
-    for (QWidget *page : {ui->TabSheet2, ui->TabSheet3, ui->TabSheet4, ui->TabSheet5})
+    // Settings pages keep a readable width in a maximised window, over a quiet background.
+    ui->PageControl1->tabBar()->setExpanding(false);
+    ui->PageControl1->tabBar()->setElideMode(Qt::ElideRight);
+    for (QWidget *page : {ui->TabSheet2, ui->TabSheet3, ui->TabSheet4, ui->TabSheet5}) {
         new uikit::ContentWidthCap(page, kSettingsPageWidth);
+        page->setAttribute(Qt::WA_StyledBackground);
+        page->setStyleSheet(QStringLiteral("QWidget#%1 { background: qlineargradient(x1:0, y1:0, "
+                                           "x2:0, y2:1, stop:0 #f7f9fc, stop:1 #dfe7f1); }")
+                                .arg(page->objectName()));
+    }
 }
 
 TForm1::~TForm1() {

@@ -6,6 +6,7 @@
 #include "ui/SettingsBinding.h"
 #include "ui_HighChartPanel.h"
 
+#include <QCompleter>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,14 +26,17 @@ HighChartPanel::HighChartPanel(core::Settings &settings, PageGenerator &generato
                                      QMessageBox::Yes | QMessageBox::Cancel) == QMessageBox::Yes;
     };
 
+    // The typed text reaches the page as written: no case-changing completion, no new items.
+    m_ui->cbTickInterval->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    m_ui->cbTickInterval->setInsertPolicy(QComboBox::NoInsert);
+
     ui::bindCheck(m_ui->cbHighChart, settings, Key::cbHighChart);
     ui::bindSpin(m_ui->spHighChartDays, settings, Key::spHighChartDays);
     ui::bindText(m_ui->edHighChartName, settings, Key::edHighChartName);
     ui::bindComboText(m_ui->cbTickInterval, settings, Key::cbTickInterval);
 
     settings.onChange(Key::cbHighChart, this, [this] { cbHighChartClick(); });
-    connect(m_ui->spHighChartDays, &QSpinBox::textChanged, this,
-            &HighChartPanel::spHighChartDaysChange);
+    settings.onChange(Key::spHighChartDays, this, [this] { spHighChartDaysChange(); });
     connect(m_ui->spHighChartDays, &QSpinBox::editingFinished, this,
             &HighChartPanel::spHighChartDaysExit);
     connect(m_ui->edHighChartName, &QLineEdit::editingFinished, this,

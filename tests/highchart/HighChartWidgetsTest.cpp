@@ -201,6 +201,13 @@ TEST(HighChartTab, ShowsTheNoDataTextAndThenTheDrawnPage) {
         QStringLiteral("Highcharts.charts[0].series.filter(s => !s.options.isInternal)"
                        ".map(s => s.name + '=' + s.getColumn('x').length).join('|')");
     EXPECT_EQ(evaluate(tab.browser(), counts), "Temperature (\u00b0c)=72|Battery Volts=72");
+    // The left axis on the left, the right one on the right; the two free labels drawn.
+    EXPECT_EQ(evaluate(tab.browser(), "Highcharts.charts[0].yAxis.filter(a => "
+                                      "!a.options.isInternal).map(a => a.opposite).join('|')"),
+              "false|true");
+    EXPECT_EQ(evaluate(tab.browser(), "Array.from(document.querySelectorAll('.kelvora-label'))"
+                                      ".map(e => e.textContent).join('|')"),
+              "(Time:  ms)|(RSSI: ? dBm)");
 
     // While the tab is the active page a reading's run reopens the page.
     ASSERT_TRUE(test::writeAll(rig.dataFile(), HighChartRig::record(now - 60), true));

@@ -104,6 +104,14 @@ QByteArray PageGenerator::loadTemplate() const {
 
 bool PageGenerator::CreateHighChart() {
     std::lock_guard run(m_runLock);
+    // A run asked for by a reading starts once that reading has been processed (its handler
+    // holds ReadingLock until then), and takes the reading's texts as they are now.
+    PageValues v;
+    {
+        std::lock_guard reading(m_shared.ReadingLock);
+        v.rssi = m_shared.reading.RssiText.toUtf8();
+        v.time = m_shared.reading.TimeText.toUtf8();
+    }
     const QString dataFile = m_dataFilePath ? m_dataFilePath() : QString();
     const QString name = m_settings.edHighChartName();
     // A page on the template's name would destroy the user's template.
@@ -125,14 +133,11 @@ bool PageGenerator::CreateHighChart() {
     const DataTexts data = buildDataTexts(std::span(slice.lines).subspan(start));
     const QByteArray templateText = loadTemplate();
 
-    PageValues v;
     const bool lost = m_signalLost && m_signalLost();
     {
         std::lock_guard reading(m_shared.ReadingLock);
         m_shared.NoDataText = lost ? noDataText() : QString();
         v.noData = m_shared.NoDataText.toUtf8();
-        v.rssi = m_shared.reading.RssiText.toUtf8();
-        v.time = m_shared.reading.TimeText.toUtf8();
     }
     const int period = m_settings.spHighChartDays();
     v.title = m_settings.edTitle().toUtf8();

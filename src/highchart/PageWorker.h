@@ -12,8 +12,8 @@ class PageGenerator;
 
 /// Runs the page generation on a thread of its own, so the reading path only leaves a request
 /// and the Sender's reply never waits for the page. Requests that arrive while a run is under
-/// way are merged into one more run. Owned by the application object; stop() before the
-/// generator goes.
+/// way are merged into one more run, and a run waits until the reading being processed is done.
+/// Owned by the application object; stop() before the generator goes.
 class PageWorker : public QObject {
     Q_OBJECT
 public:

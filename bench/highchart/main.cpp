@@ -1,9 +1,10 @@
 // Highchart page generation over a long history:
 //   bench_highchart FILE [days, default 60] [runs, default 200]
-// The data file is copied into a scratch folder. Prints the median time of one page run as it
-// happens after each reading (one Record appended, then the page made from the tail), the first
-// run (which indexes the whole file once) and, in the same process, the median of a run that
-// reads the whole file as the page generation did before tail reading.
+// The data file is copied into a scratch folder in the current folder (run it on a real disk).
+// Prints the median time of one page run as it happens after each reading (one Record appended,
+// then the page made from the tail), the first run (which indexes the whole file once) and, in the
+// same process, the median of a run that reads the whole file as the page generation did before
+// tail reading.
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
@@ -12,6 +13,7 @@
 #include "store/RecordFormat.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -49,7 +51,8 @@ int main(int argc, char **argv) {
     }
     const int days = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 60) : 60;
     const int runs = argc > 3 ? std::max(11, std::atoi(argv[3])) : 200;
-    QTemporaryDir dir;
+    // On the disk the benchmark runs from: the page is flushed to disk like the real one.
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/kelvora-bench-XXXXXX"));
     const QString data = dir.filePath(QStringLiteral("data.txt"));
     if (!QFile::copy(QString::fromLocal8Bit(argv[1]), data)) {
         std::fprintf(stderr, "cannot copy %s\n", argv[1]);

@@ -1,5 +1,6 @@
 #include "highchart/PageGenerator.h"
 
+#include "core/AtomicFile.h"
 #include "core/Clock.h"
 #include "core/LocaleFormat.h"
 #include "core/Settings.h"
@@ -12,9 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <filesystem>
 #include <stdexcept>
 
 namespace kelvora::highchart {
@@ -23,25 +22,6 @@ namespace {
 
 [[noreturn]] void fail(const QString &text) {
     throw std::runtime_error(text.toStdString());
-}
-
-// Replaces the page through a temporary file and a rename, so a browser never gets half a page.
-// Not flushed to disk: the page is made again after every reading.
-void replaceFile(const QString &path, const QByteArray &contents) {
-    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
-    temp.setAutoRemove(true);
-    if (!temp.open() || temp.write(contents) != contents.size() || !temp.flush())
-        fail(QStringLiteral("Cannot write %1: %2").arg(path, temp.errorString()));
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    temp.close();
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(),
-                            QFile::encodeName(path).toStdString(), ec);
-    if (ec)
-        fail(QStringLiteral("Cannot write %1: %2")
-                 .arg(path, QString::fromLocal8Bit(ec.message().c_str())));
-    temp.setAutoRemove(false); // renamed away
 }
 
 qint64 nowStamp(const core::Clock &clock) {
@@ -154,7 +134,11 @@ bool PageGenerator::CreateHighChart() {
     v.leftData = data.left();
     v.rightData = data.right();
 
-    replaceFile(pagePath(), fillTemplate(templateText, v));
+    // Written whole and flushed here, on the page's thread: left to the system's writeback, the
+    // flush would fall into the next reading's own flush to disk.
+    QString error;
+    if (!core::writeFileAtomically(pagePath(), fillTemplate(templateText, v), &error))
+        fail(QStringLiteral("Cannot write %1: %2").arg(pagePath(), error));
     return true;
 }
 

@@ -20,6 +20,7 @@ void PageWorker::request(unsigned origins) {
         if (m_stop)
             return;
         m_pending |= origins;
+        ++m_requests;
     }
     m_wake.notify_one();
 }
@@ -44,6 +45,14 @@ void PageWorker::run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || m_pending != 0; });
+        // Readings only: let a burst end (and the last reply leave) first, but not for ever.
+        const auto latest = std::chrono::steady_clock::now() + MaxSettleTime;
+        for (quint64 seen = m_requests;
+             !m_stop && m_pending == AfterReading && std::chrono::steady_clock::now() < latest;
+             seen = m_requests) {
+            if (!m_wake.wait_for(lock, SettleTime, [&] { return m_stop || m_requests != seen; }))
+                break;
+        }
         if (m_stop)
             return;
         const unsigned origins = std::exchange(m_pending, 0u);

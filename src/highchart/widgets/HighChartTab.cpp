@@ -28,7 +28,6 @@ QWebEngineView *HighChartTab::browser() {
 }
 
 void HighChartTab::TabSheet9Show() {
-    browser();
     m_worker.request(PageWorker::TabShown);
 }
 
@@ -46,11 +45,14 @@ void HighChartTab::pageFinished(unsigned origins, bool failed) {
 }
 
 void HighChartTab::openPage(bool noDataWhenMissing) {
+    // Nothing to show without a window (a run without a display never starts the browser).
+    if (!isVisible())
+        return;
     const QString path = m_generator.pagePath();
     if (QFileInfo(path).isFile()) {
         browser()->load(QUrl::fromLocalFile(path));
         Q_EMIT pageShown(path);
-    } else if (noDataWhenMissing && window()->isVisible()) {
+    } else if (noDataWhenMissing) {
         showHtmlText(noPageHtml());
         Q_EMIT pageShown(QString());
     }

@@ -12,7 +12,8 @@ class PageWorker;
 /// The Highchart tab: an embedded browser (WebBrowser1) that shows the generated page. Showing
 /// the tab asks for a new page and opens it when the run is done; while the tab is the active
 /// page, every run after a reading or a lost signal reopens it. The browser is created the
-/// first time the tab is shown, so a run without the tab never starts the browser engine.
+/// first time a page is shown on a visible tab, so a run without a window never starts the
+/// browser engine.
 class HighChartTab : public QWidget {
     Q_OBJECT
 public:

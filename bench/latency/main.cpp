@@ -190,9 +190,9 @@ int main(int argc, char **argv) {
                 ourPage.percentile(50), ourPage.percentile(99), ourPage.failures);
     std::printf("%-34s %10.3f\n", "  page on / page off (medians)",
                 ourPage.percentile(50) / std::max(1e-9, ours.percentile(50)));
-    const QFile page(app.pageGenerator().pagePath());
+    const QFile lastPage(app.pageGenerator().pagePath());
     std::printf("%-34s %10lld bytes, %d-day period\n", "  last page written",
-                static_cast<long long>(page.size()), app.settings().spHighChartDays());
+                static_cast<long long>(lastPage.size()), app.settings().spHighChartDays());
     if (haveInflux)
         std::printf("%-34s %10.3f %10.3f %10d\n", "InfluxDB 1.6 /write of one point",
                     theirs.percentile(50), theirs.percentile(99), theirs.failures);

@@ -3,7 +3,7 @@
 #include "HighChartRig.h"
 
 #include "alarms/AlarmSubsystem.h"
-#include "core/Application.h"
+#include "app/Application.h"
 
 #include "HttpClient.h"
 #include "Sender.h"
@@ -48,8 +48,8 @@ struct Program {
     QTemporaryDir dir;
     int port = 0;
     core::SystemClock clock;
-    core::Application app{core::Paths::forExecutable(dir.filePath(QStringLiteral("kelvora"))),
-                          clock, QLocale(QLocale::English, QLocale::UnitedStates)};
+    app::Application app{core::Paths::forExecutable(dir.filePath(QStringLiteral("kelvora"))), clock,
+                         QLocale(QLocale::English, QLocale::UnitedStates)};
 };
 
 } // namespace
@@ -110,7 +110,7 @@ TEST(HighChartWiring, OnlyWithTheOptionAndAgainWhenTheSignalIsLost) {
     }
 
     // A failed run that the watchdog asked for reaches the general error report.
-    QSignalSpy errors(&p.app, &core::Application::generalError);
+    QSignalSpy errors(&p.app, &app::Application::generalError);
     QFile::remove(p.userTemplate());
     QDir().mkpath(p.userTemplate());
     engine.tmrWatchdogTimer();

@@ -292,14 +292,17 @@ TEST(PageGenerator, QuietStopsAndFailuresKeepThePreviousPage) {
         ASSERT_TRUE(test::writeAll(rig.dataFile(), good));
         c.arrange(rig);
         const bool pageIsFolder = QFileInfo(rig.page()).isDir();
-        if (!pageIsFolder)
+        if (!pageIsFolder) {
             ASSERT_TRUE(test::writeAll(rig.page(), previous));
-        if (c.throws)
+        }
+        if (c.throws) {
             EXPECT_THROW(rig.generator.CreateHighChart(), std::runtime_error) << c.what;
-        else
+        } else {
             EXPECT_FALSE(rig.generator.CreateHighChart()) << c.what;
-        if (!pageIsFolder)
+        }
+        if (!pageIsFolder) {
             EXPECT_EQ(rig.pageText(), previous) << c.what;
+        }
         // No temporary file is left behind.
         EXPECT_EQ(
             QDir(rig.generator.webFolder()).entryList(QDir::Files | QDir::Hidden).filter(".htm."),

@@ -3,8 +3,8 @@
 #include "core/Settings.h"
 #include "highchart/HighChartRules.h"
 #include "highchart/PageGenerator.h"
-#include "ui/SettingsBinding.h"
 #include "ui_HighChartPanel.h"
+#include "uikit/SettingsBinding.h"
 
 #include <QCompleter>
 #include <QFileInfo>
@@ -30,10 +30,10 @@ HighChartPanel::HighChartPanel(core::Settings &settings, PageGenerator &generato
     m_ui->cbTickInterval->completer()->setCaseSensitivity(Qt::CaseSensitive);
     m_ui->cbTickInterval->setInsertPolicy(QComboBox::NoInsert);
 
-    ui::bindCheck(m_ui->cbHighChart, settings, Key::cbHighChart);
-    ui::bindSpin(m_ui->spHighChartDays, settings, Key::spHighChartDays);
-    ui::bindText(m_ui->edHighChartName, settings, Key::edHighChartName);
-    ui::bindComboText(m_ui->cbTickInterval, settings, Key::cbTickInterval);
+    uikit::bindCheck(m_ui->cbHighChart, settings, Key::cbHighChart);
+    uikit::bindSpin(m_ui->spHighChartDays, settings, Key::spHighChartDays);
+    uikit::bindText(m_ui->edHighChartName, settings, Key::edHighChartName);
+    uikit::bindComboText(m_ui->cbTickInterval, settings, Key::cbTickInterval);
 
     settings.onChange(Key::cbHighChart, this, [this] { cbHighChartClick(); });
     settings.onChange(Key::spHighChartDays, this, [this] { spHighChartDaysChange(); });

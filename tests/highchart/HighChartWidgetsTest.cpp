@@ -1,17 +1,21 @@
 // The HighChart settings group and the Highchart tab with its embedded browser.
 #include "HighChartRig.h"
 
+#include "app/Application.h"
 #include "core/EmbeddedFiles.h"
 #include "core/Paths.h"
 #include "highchart/PageWorker.h"
 #include "highchart/widgets/HighChartPanel.h"
 #include "highchart/widgets/HighChartTab.h"
+#include "ui/TForm1.h"
 #include "ui_HighChartPanel.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -223,4 +227,48 @@ TEST(HighChartTab, ShowsTheNoDataTextAndThenTheDrawnPage) {
     worker.waitIdle();
     QCoreApplication::processEvents();
     EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST(HighChartInWindow, GroupTabCaptionsAndAPageOnShowingTheTab) {
+    QTemporaryDir dir;
+    core::FixedClock clock{QDateTime(QDate(2016, 5, 5), QTime(15, 0))};
+    app::Application app{core::Paths::forExecutable(dir.filePath("kelvora")), clock,
+                         QLocale(QLocale::English, QLocale::UnitedStates)};
+    ui::TForm1 window{app, true};
+    window.FormCreate();
+    QTabWidget *pages = window.findChild<QTabWidget *>("PageControl1");
+    ASSERT_NE(pages, nullptr);
+    auto *group = window.findChild<QWidget *>("GroupBox7");
+    ASSERT_NE(group, nullptr);
+    EXPECT_NE(group->findChild<QWidget *>("cbHighChart"), nullptr);
+    EXPECT_EQ(window.findChildren<QLabel *>("Label66").size(), 1);
+
+    app.settings().set(Key::cbHighChart, false);
+    EXPECT_FALSE(pages->isTabVisible(1));
+    EXPECT_EQ(pages->tabText(2), "Configure Chart && Alarms");
+    EXPECT_FALSE(group->findChild<QWidget *>("edHighChartName")->isEnabled());
+    app.settings().set(Key::cbHighChart, true);
+    EXPECT_TRUE(pages->isTabVisible(1));
+    EXPECT_EQ(pages->tabText(2), "Configure Charts && Alarms");
+
+    // The restore's DaysAvailable reaches Label66; showing the tab makes the page.
+    const QString data = app.recorder().DataFilePath();
+    ASSERT_TRUE(test::writeAll(data, HighChartRig::records(stampOf(2016, 5, 2, 15, 0), 3600, 72)));
+    app.restoreChart();
+    EXPECT_EQ(window.findChild<QLabel *>("Label66")->text(), "(Data available for 2 days)");
+    pages->setCurrentIndex(1);
+    app.pageWorker().waitIdle();
+    EXPECT_TRUE(
+        test::readAll(app.pageGenerator().pagePath()).contains("Date.UTC(2016,4,05,14,00)"));
+
+    // A page name of the template's sends the user to the settings page.
+    pages->setCurrentIndex(0);
+    auto *name = group->findChild<QLineEdit *>("edHighChartName");
+    auto *panel = window.findChild<HighChartPanel *>();
+    ASSERT_NE(panel, nullptr);
+    panel->setDialogs(
+        {[](QWidget *, const QString &) {}, [](QWidget *, const QString &) { return false; }});
+    name->setText("highchart-template.htm");
+    Q_EMIT name->editingFinished();
+    EXPECT_EQ(pages->currentIndex(), 2);
 }

@@ -45,9 +45,13 @@ void HighChartTab::pageFinished(unsigned origins, bool failed) {
 }
 
 void HighChartTab::openPage(bool noDataWhenMissing) {
-    // Nothing to show without a window (a run without a display never starts the browser).
-    if (!isVisible())
+    // Nothing to show without a window (a run without a display never starts the browser);
+    // a tab that is shown later opens what is there then.
+    if (!isVisible()) {
+        m_openWhenShown = true;
         return;
+    }
+    m_openWhenShown = false;
     const QString path = m_generator.pagePath();
     if (QFileInfo(path).isFile()) {
         browser()->load(QUrl::fromLocalFile(path));
@@ -61,6 +65,16 @@ void HighChartTab::openPage(bool noDataWhenMissing) {
 void HighChartTab::showHtmlText(const QString &html) {
     // setHtml replaces the document once the engine is ready; no file is needed.
     browser()->setHtml(html, QUrl(QStringLiteral("about:blank")));
+}
+
+} // namespace kelvora::highchart
+
+namespace kelvora::highchart {
+
+void HighChartTab::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_openWhenShown && m_active)
+        openPage(true);
 }
 
 } // namespace kelvora::highchart

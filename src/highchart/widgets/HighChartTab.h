@@ -33,6 +33,9 @@ public:
 Q_SIGNALS:
     void pageShown(const QString &path); // the page file was opened (empty: the no-data text)
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void openPage(bool noDataWhenMissing);
 
@@ -41,6 +44,7 @@ private:
     QVBoxLayout *m_layout;
     QWebEngineView *m_browser = nullptr;
     bool m_active = false;
+    bool m_openWhenShown = false; // a run finished while the tab could not show it
 };
 
 } // namespace kelvora::highchart

@@ -12,7 +12,7 @@ packages=(
     libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation fonts-dejavu-core
     xvfb xauth x11-apps
-    python3 python3-aiosmtpd openssl socat curl
+    python3 python3-aiosmtpd openssl socat curl chromium
     nginx-light influxdb wrk
 )
 # Node.js may come from elsewhere (NodeSource bundles npm); install Debian's only when absent.

@@ -4,9 +4,12 @@
 // (Debian's influxd, started here on 127.0.0.1 with temporary folders) answers a /write of one
 // point the same way: one new connection per request, its write-ahead log synced per write.
 //
-//   bench_latency [requests per server, default 1000]    (run it from a folder on a real disk)
+//   bench_latency [requests per server, default 1000] [history data file]
+//                                                       (run it from a folder on a real disk)
 //
 // The two servers take turns in blocks of 50 requests so that both see the same machine load.
+// Kelvora's blocks alternate between the highchart page off and on (made after every reading,
+// over the last 60 days of the history file when one is given, else the last day).
 #include "app/Application.h"
 #include "core/LocaleFormat.h"
 
@@ -110,12 +113,21 @@ int main(int argc, char **argv) {
     // to disk costs nothing).
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/kelvora-bench-XXXXXX"));
     const int kelvoraPort = freeLoopbackPort();
+    const QString history = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     {
         QFile ini(dir.filePath(QStringLiteral("kelvora.ini")));
         ini.open(QIODevice::WriteOnly);
-        ini.write(QStringLiteral("[ESPConfig]\nESPid=Bench\n[Server]\nPort=%1\n")
+        ini.write(QStringLiteral("[ESPConfig]\nESPid=Bench\n[Server]\nPort=%1\n"
+                                 "[Chart]\nHighChartDays=%2\n")
                       .arg(kelvoraPort)
+                      .arg(history.isEmpty() ? 1 : 60)
                       .toLatin1());
+        QDir(dir.path()).mkpath(QStringLiteral("Data"));
+        if (!history.isEmpty() &&
+            !QFile::copy(history, dir.filePath(QStringLiteral("Data/data.txt")))) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(history));
+            return 1;
+        }
     }
     qputenv("KELVORA_LOCAL_IP", "127.0.0.1");
     core::SystemClock clock;
@@ -139,16 +151,22 @@ int main(int argc, char **argv) {
     const std::string kelvoraUrl = "http://127.0.0.1:" + std::to_string(kelvoraPort) +
                                    "/?id=Bench&leftaxis=21.50&rightaxis=3.92&rssi=-67";
     const std::string influxUrl = influx.base() + "/write?db=bench&precision=s";
-    Figures ours, theirs;
+    Figures ours, ourPage, theirs;
     std::time_t stamp = std::time(nullptr);
     for (int done = 0; done < requests; done += 50) {
-        for (int i = 0; i < 50; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            const HttpResult r = httpRequest(kelvoraUrl);
-            const double ms = msSince(start);
-            (r.status == 200 && !r.body.empty()) ? ours.ms.push_back(ms) : void(++ours.failures);
+        for (const bool page : {false, true}) {
+            app.settings().set(core::Key::cbHighChart, page);
+            Figures &f = page ? ourPage : ours;
+            for (int i = 0; i < 50; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                const HttpResult r = httpRequest(kelvoraUrl);
+                const double ms = msSince(start);
+                (r.status == 200 && !r.body.empty()) ? f.ms.push_back(ms) : void(++f.failures);
+            }
+            // The last page run of the block finishes before the page is switched off.
+            app.pageWorker().waitIdle();
+            QCoreApplication::processEvents(); // the window's queued updates
         }
-        QCoreApplication::processEvents(); // the window's queued updates
         if (!haveInflux)
             continue;
         for (int i = 0; i < 50; ++i) {
@@ -168,9 +186,44 @@ int main(int argc, char **argv) {
     std::printf("%-34s %10s %10s %10s\n", "", "median ms", "p99 ms", "failures");
     std::printf("%-34s %10.3f %10.3f %10d\n", "Kelvora data request (fdatasync)",
                 ours.percentile(50), ours.percentile(99), ours.failures);
+    std::printf("%-34s %10.3f %10.3f %10d\n", "  the same, highchart page on",
+                ourPage.percentile(50), ourPage.percentile(99), ourPage.failures);
+    std::printf("%-34s %10.3f\n", "  page on / page off (medians)",
+                ourPage.percentile(50) / std::max(1e-9, ours.percentile(50)));
+    const QFile lastPage(app.pageGenerator().pagePath());
+    std::printf("%-34s %10lld bytes, %d-day period\n", "  last page written",
+                static_cast<long long>(lastPage.size()), app.settings().spHighChartDays());
     if (haveInflux)
         std::printf("%-34s %10.3f %10.3f %10d\n", "InfluxDB 1.6 /write of one point",
                     theirs.percentile(50), theirs.percentile(99), theirs.failures);
+
+    // As the Sender sends: one reading at a time with a pause after it, long enough for the
+    // page run it causes (the page waits for a quiet moment, so back to back it runs only
+    // between the blocks above).
+    Figures pacedOff, pacedOn;
+    const int paced = std::max(20, requests / 10);
+    for (int done = 0; done < paced; done += 10) {
+        for (const bool page : {false, true}) {
+            app.settings().set(core::Key::cbHighChart, page);
+            Figures &f = page ? pacedOn : pacedOff;
+            for (int i = 0; i < 10; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                const HttpResult r = httpRequest(kelvoraUrl);
+                const double ms = msSince(start);
+                (r.status == 200 && !r.body.empty()) ? f.ms.push_back(ms) : void(++f.failures);
+                QThread::msleep(80);
+            }
+            app.pageWorker().waitIdle();
+            QCoreApplication::processEvents();
+        }
+    }
+    std::printf("One reading every 80 ms, %d requests each\n", paced);
+    std::printf("%-34s %10.3f %10.3f %10d\n", "Kelvora, highchart page off",
+                pacedOff.percentile(50), pacedOff.percentile(99), pacedOff.failures);
+    std::printf("%-34s %10.3f %10.3f %10d\n", "Kelvora, highchart page on", pacedOn.percentile(50),
+                pacedOn.percentile(99), pacedOn.failures);
+    std::printf("%-34s %10.3f\n", "  page on / page off (medians)",
+                pacedOn.percentile(50) / std::max(1e-9, pacedOff.percentile(50)));
     app.close();
     return 0;
 }

@@ -23,7 +23,9 @@ Application::Application(core::Paths paths, const core::Clock &clock, QLocale lo
           m_handler.HTTPServerCommandGet(request, reply);
       }),
       m_serverControl(m_settings, m_server, m_paths.webFolder()),
-      m_configLink(m_settings, m_serialLink), m_wizard(m_settings, m_shared, m_configLink) {
+      m_configLink(m_settings, m_serialLink), m_wizard(m_settings, m_shared, m_configLink),
+      m_pageGenerator(m_settings, m_shared, m_clock, m_paths.webFolder()),
+      m_pageWorker(m_pageGenerator) {
     m_handler.setReadingProcessor(&m_plot);
     // The wizard and the web server share the address, the port and the WiFi update.
     connect(&m_wizard, &senderconfig::ConfigWizard::serverAddressLeft, &m_serverControl,
@@ -34,11 +36,21 @@ Application::Application(core::Paths paths, const core::Clock &clock, QLocale lo
             &senderconfig::ConfigLink::clearStatus);
     connect(&m_handler, &intake::RequestHandler::updatePollAnswered, &m_wizard,
             &senderconfig::ConfigWizard::updatePollAnswered);
+    // The highchart page is made on its own thread after each recorded reading, never while
+    // the Sender waits for its reply.
+    m_pageGenerator.setDataFilePath([this] { return m_recorder.DataFilePath(); });
+    m_recorder.setAfterRecord(
+        [this] { m_pageWorker.request(highchart::PageWorker::AfterReading); });
+    connect(&m_restorer, &store::Restorer::daysAvailableTextChanged, this,
+            [this] { m_pageGenerator.setDaysAvailable(m_restorer.DaysAvailable()); });
+    connect(&m_pageWorker, &highchart::PageWorker::generationError, this,
+            &Application::generalError);
 }
 
 Application::~Application() {
-    // No request handler may run once the objects it uses are gone.
+    // No request handler or page run may run once the objects it uses are gone.
     m_server.stop();
+    m_pageWorker.stop();
 }
 
 void Application::start() {
@@ -63,6 +75,9 @@ void Application::start() {
             &alarms::AlarmEngine::setServerActive);
     connect(&m_wizard, &senderconfig::ConfigWizard::watchdogRestartRequested, &m_alarms->engine,
             &alarms::AlarmEngine::restartWatchdog);
+    m_pageGenerator.setSignalLost([this] { return m_alarms->engine.animationVisible(); });
+    connect(&m_alarms->engine, &alarms::AlarmEngine::highChartRefreshRequested, this,
+            [this] { m_pageWorker.request(highchart::PageWorker::Watchdog); });
 
     m_csvDelimiter =
         m_locale.decimalPoint() == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");
@@ -99,6 +114,7 @@ QString Application::close() {
     m_closed = true;
     m_server.stop();
     m_configLink.closePort();
+    m_pageWorker.stop();
     if (!m_settings.loaded())
         return {};
     chart::storeAxisLimits(m_chartModel, m_settings);

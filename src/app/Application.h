@@ -5,6 +5,8 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
+#include "highchart/PageGenerator.h"
+#include "highchart/PageWorker.h"
 #include "intake/HttpServer.h"
 #include "intake/IntakeSettings.h"
 #include "intake/MimeTable.h"
@@ -52,6 +54,8 @@ public:
     intake::ServerControl &serverControl() { return m_serverControl; }
     senderconfig::ConfigLink &configLink() { return m_configLink; }
     senderconfig::ConfigWizard &wizard() { return m_wizard; }
+    highchart::PageGenerator &pageGenerator() { return m_pageGenerator; }
+    highchart::PageWorker &pageWorker() { return m_pageWorker; }
     alarms::AlarmSubsystem &alarms() { return *m_alarms; } // after start()
     bool hasAlarms() const { return m_alarms != nullptr; }
 
@@ -91,6 +95,8 @@ private:
     senderconfig::SerialLink m_serialLink;
     senderconfig::ConfigLink m_configLink;
     senderconfig::ConfigWizard m_wizard;
+    highchart::PageGenerator m_pageGenerator;
+    highchart::PageWorker m_pageWorker; // after the generator: stops before it goes
     std::unique_ptr<alarms::AlarmSubsystem> m_alarms;
     bool m_started = false;
     bool m_closed = false;

@@ -10,6 +10,9 @@
 #include "chart/widgets/SignalGauge.h"
 #include "core/EmbeddedFiles.h"
 #include "core/LocaleFormat.h"
+#include "highchart/HighChartRules.h"
+#include "highchart/widgets/HighChartPanel.h"
+#include "highchart/widgets/HighChartTab.h"
 #include "intake/widgets/ServerPanel.h"
 #include "senderconfig/widgets/SenderConfigPage.h"
 #include "ui/AppIcon.h"
@@ -20,6 +23,7 @@
 #include "uikit/ContentWidthCap.h"
 #include "uikit/SettingsBinding.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -56,6 +60,7 @@ TForm1::TForm1(app::Application &app, bool headless, QWidget *parent)
     setupChart();
     setupServer();
     setupSenderConfig();
+    setupHighChart();
     bindSettings();
 
     m_tmrHint = new QTimer(this);
@@ -160,8 +165,6 @@ void TForm1::setupChart() {
                     QStringLiteral("color: %1;").arg(colour.name()));
                 ui->lblRecordingStatus->setText(text);
             });
-    connect(&m_app.restorer(), &store::Restorer::daysAvailableTextChanged, ui->Label66,
-            &QLabel::setText);
     connect(&m_app.restorer(), &store::Restorer::replayFinished, m_chartImage,
             &chart::ChartImage::afterRestore);
     connect(m_chartImage, &chart::ChartImage::message, this, &TForm1::report);
@@ -205,6 +208,23 @@ void TForm1::setupSenderConfig() {
         ui->Label92->setVisible(link.pendingVisible());
         m_panels[3]->setText(link.statusPanelText());
     });
+}
+
+void TForm1::setupHighChart() {
+    highchart::PageGenerator &generator = m_app.pageGenerator();
+    m_highChartPanel = new highchart::HighChartPanel(m_app.settings(), generator, ui->GroupBox7);
+    m_highChartPanel->setDialogParent(this);
+    ui->lay_GroupBox7->addWidget(m_highChartPanel);
+    m_highChartTab = new highchart::HighChartTab(generator, m_app.pageWorker(), ui->TabSheet9);
+    ui->layHighchart->addWidget(m_highChartTab);
+    connect(m_highChartPanel, &highchart::HighChartPanel::settingsPageWanted, this,
+            [this] { ui->PageControl1->setCurrentWidget(ui->TabSheet2); });
+    connect(&generator, &highchart::PageGenerator::daysAvailableChanged, m_highChartPanel,
+            &highchart::HighChartPanel::showDaysAvailable);
+    connect(&m_app.restorer(), &store::Restorer::daysAvailableTextChanged, m_highChartPanel,
+            [this](const QString &text) {
+                m_highChartPanel->showDaysAvailable(m_app.restorer().DaysAvailable(), text);
+            });
 }
 
 void TForm1::setupAlarms() {
@@ -268,8 +288,9 @@ void TForm1::bindSettings() {
     auto highchartTab = [this, &s] {
         const bool on = s.cbHighChart();
         ui->PageControl1->setTabVisible(kHighchartPage, on);
-        ui->PageControl1->setTabText(2, on ? QStringLiteral("Configure Charts && Alarms")
-                                           : QStringLiteral("Configure Chart && Alarms"));
+        ui->PageControl1->setTabText(2, highchart::settingsPageCaption(on));
+        if (auto *grid = findChild<QAbstractButton *>(QStringLiteral("cbVGrid")))
+            grid->setText(highchart::gridBoxCaption(on));
     };
     s.onChange(Key::cbHighChart, this, highchartTab);
     highchartTab();
@@ -408,6 +429,9 @@ void TForm1::PageControl1Change(int index) {
         else if (m_lastPage == ui->PageControl1->indexOf(ui->TabSheet4))
             m_notificationPage->TabSheet4Exit();
     }
+    m_highChartTab->setActivePage(index == kHighchartPage);
+    if (index == kHighchartPage)
+        m_highChartTab->TabSheet9Show();
     if (index == ui->PageControl1->indexOf(ui->TabSheet3))
         m_app.serverControl().applyServerPasswordMask();
     if (index == ui->PageControl1->indexOf(ui->TabSheet5))

@@ -25,6 +25,10 @@ class ServerPanel;
 namespace kelvora::senderconfig {
 class SenderConfigPage;
 }
+namespace kelvora::highchart {
+class HighChartPanel;
+class HighChartTab;
+} // namespace kelvora::highchart
 
 namespace Ui {
 class TForm1;
@@ -94,6 +98,7 @@ private:
     void setupAlarms(); // once the alarm subsystem exists (after the Settings are loaded)
     void updateToolbarHints(int page);
     void showFirstStartGuide();
+    void setupHighChart();
 
     app::Application &m_app;
     Ui::TForm1 *ui;
@@ -106,6 +111,8 @@ private:
     alarms::NotificationPage *m_notificationPage = nullptr;
     intake::ServerPanel *m_serverPanel = nullptr;
     senderconfig::SenderConfigPage *m_senderPage = nullptr;
+    highchart::HighChartPanel *m_highChartPanel = nullptr;
+    highchart::HighChartTab *m_highChartTab = nullptr;
     QLabel *m_panels[4] = {};
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;

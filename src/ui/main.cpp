@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "core/LocaleFormat.h"
+#include "platform/Privileges.h"
 #include "platform/TerminationSignals.h"
 #include "ui/TForm1.h"
 
@@ -17,6 +18,11 @@ int main(int argc, char **argv) {
     if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // The embedded browser (Highchart tab) shares its graphics context and refuses to start its
+    // sandbox under the super-user.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (platform::runningAsRoot() && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
 

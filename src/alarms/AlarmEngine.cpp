@@ -37,11 +37,10 @@ AlarmEngine::AlarmEngine(core::Settings &settings, core::SharedState &shared, Al
         m_watchdog.setInterval(m_settings.spSample() * 60000);
         restartWatchdog();
     });
-    m_sendPool.setMaxThreadCount(1);
 }
 
 AlarmEngine::~AlarmEngine() {
-    m_sendPool.waitForDone();
+    m_alerts.close(std::chrono::milliseconds::max());
 }
 
 void AlarmEngine::evaluateAlarms() {
@@ -76,8 +75,7 @@ void AlarmEngine::checkHigh(float left) {
     if (double(left) > h && m_settings.cbHigh()) {
         HandleAlarms(QStringLiteral("High Temperature: ") + m_shared.reading.LeftText);
     } else if (h - std::fabs(hh) > double(left)) {
-        m_latches.HighMailSent = false;
-        m_latches.HighPushSent = false;
+        endEpisode(High);
     }
 }
 
@@ -88,8 +86,7 @@ void AlarmEngine::checkLow(float left) {
     if (double(left) < l && m_settings.cbLow()) {
         HandleAlarms(QStringLiteral("Low Temperature: ") + m_shared.reading.LeftText);
     } else if (l + std::fabs(hl) < double(left)) {
-        m_latches.LowMailSent = false;
-        m_latches.LowPushSent = false;
+        endEpisode(Low);
     }
 }
 
@@ -99,8 +96,7 @@ void AlarmEngine::checkBattery(float right) {
         HandleAlarms(QStringLiteral("Battery Low: ") + m_shared.reading.RightText +
                      QStringLiteral("v"));
     } else if (b + m_settings.BattDiff() < double(right)) {
-        m_latches.BattMailSent = false;
-        m_latches.BattPushSent = false;
+        endEpisode(Battery);
     }
 }
 
@@ -136,18 +132,108 @@ void AlarmEngine::soundSiren() {
         m_channels.siren.play();
 }
 
+AlarmEngine::Episodes AlarmEngine::episodes() const {
+    std::lock_guard lock(m_latchMutex);
+    return m_episodes;
+}
+
+void AlarmEngine::endEpisode(Alarm alarm) {
+    std::lock_guard lock(m_latchMutex);
+    ++m_episodes[alarm];
+    switch (alarm) {
+    case High:
+        m_latches.HighMailSent = false;
+        m_latches.HighPushSent = false;
+        break;
+    case Low:
+        m_latches.LowMailSent = false;
+        m_latches.LowPushSent = false;
+        break;
+    default:
+        m_latches.BattMailSent = false;
+        m_latches.BattPushSent = false;
+        break;
+    }
+}
+
+// After a successful send: the latches named by the text, as PostEmail sets them, but only
+// for alarms whose episode has not ended meanwhile (else the next episode would stay silent).
+void AlarmEngine::latchMail(const QString &text, const Episodes &queuedIn) {
+    std::lock_guard lock(m_latchMutex);
+    if (text.contains(kBattery) && m_episodes[Battery] == queuedIn[Battery])
+        m_latches.BattMailSent = true;
+    if (text.contains(kHigh) && m_episodes[High] == queuedIn[High])
+        m_latches.HighMailSent = true;
+    if (text.contains(kLowTemp) && m_episodes[Low] == queuedIn[Low])
+        m_latches.LowMailSent = true;
+}
+
+void AlarmEngine::latchPush(Alarm alarm, const Episodes &queuedIn) {
+    std::lock_guard lock(m_latchMutex);
+    if (m_episodes[alarm] != queuedIn[alarm])
+        return;
+    (alarm == High  ? m_latches.HighPushSent
+     : alarm == Low ? m_latches.LowPushSent
+                    : m_latches.BattPushSent) = true;
+}
+
+void AlarmEngine::queueMail(Alarm alarm, const QString &mailText) {
+    // Claim the alarm's slot before looking at the latch: a send that has just succeeded sets
+    // its latch before it frees the slot, so no episode gets two mails.
+    if (m_mailInFlight[alarm].exchange(true))
+        return;
+    const bool latched = alarm == High  ? m_latches.HighMailSent.load()
+                         : alarm == Low ? m_latches.LowMailSent.load()
+                                        : m_latches.BattMailSent.load();
+    if (latched) {
+        m_mailInFlight[alarm] = false;
+        return;
+    }
+    const Episodes queuedIn = episodes();
+    const bool queued = m_alerts.post([this, alarm, mailText, queuedIn] {
+        if (m_channels.mail.sendMail(mailText))
+            latchMail(mailText, queuedIn);
+        m_mailInFlight[alarm] = false;
+    });
+    if (!queued)
+        m_mailInFlight[alarm] = false;
+}
+
+void AlarmEngine::queuePush(Alarm alarm, const QString &message, const QString &icon) {
+    if (m_pushInFlight[alarm].exchange(true))
+        return;
+    const bool latched = alarm == High  ? m_latches.HighPushSent.load()
+                         : alarm == Low ? m_latches.LowPushSent.load()
+                                        : m_latches.BattPushSent.load();
+    if (latched) {
+        m_pushInFlight[alarm] = false;
+        return;
+    }
+    const Episodes queuedIn = episodes();
+    const bool queued = m_alerts.post([this, alarm, message, icon, queuedIn] {
+        try {
+            m_channels.push.SendNotification(message, icon);
+            latchPush(alarm, queuedIn);
+        } catch (const std::exception &e) {
+            emit alertSendFailed(QString::fromUtf8(e.what()));
+        }
+        m_pushInFlight[alarm] = false;
+    });
+    if (!queued)
+        m_pushInFlight[alarm] = false;
+}
+
 void AlarmEngine::sendMails(const QString &text) {
     if (!m_settings.cbSendMail())
         return;
     const QString mailText =
         text + QStringLiteral(" (") + m_settings.edESPid() + QStringLiteral(")");
-    // PostEmail sets the latch itself, and only after a successful send.
-    if (!m_latches.BattMailSent && text.contains(kBattery))
-        m_channels.mail.PostEmail(mailText);
-    if (!m_latches.HighMailSent && text.contains(kHigh))
-        m_channels.mail.PostEmail(mailText);
-    if (!m_latches.LowMailSent && text.contains(kLowTemp))
-        m_channels.mail.PostEmail(mailText);
+    if (text.contains(kBattery))
+        queueMail(Battery, mailText);
+    if (text.contains(kHigh))
+        queueMail(High, mailText);
+    if (text.contains(kLowTemp))
+        queueMail(Low, mailText);
 }
 
 void AlarmEngine::sendPushes(const QString &text) {
@@ -155,25 +241,16 @@ void AlarmEngine::sendPushes(const QString &text) {
         return;
     const auto &reading = m_shared.reading;
     const QString id = m_senderIdText;
-    // A failed send throws past the latch, so the next alarming reading tries again.
-    if (!m_latches.BattPushSent && text.contains(kBattery)) {
-        m_channels.push.SendNotification(QStringLiteral("Low Batt.") + reading.RightText +
-                                             QStringLiteral("v ") + id,
-                                         m_settings.LowBattIcon());
-        m_latches.BattPushSent = true;
-    }
-    if (!m_latches.HighPushSent && text.contains(kHigh)) {
-        m_channels.push.SendNotification(QStringLiteral("High Temp.") + reading.LeftText +
-                                             QStringLiteral("c ") + id,
-                                         m_settings.HighTempIcon());
-        m_latches.HighPushSent = true;
-    }
-    if (!m_latches.LowPushSent && text.contains(kLowTemp)) {
-        m_channels.push.SendNotification(QStringLiteral("Low Temp. ") + reading.LeftText +
-                                             QStringLiteral("c ") + id,
-                                         m_settings.LowTempIcon());
-        m_latches.LowPushSent = true;
-    }
+    if (text.contains(kBattery))
+        queuePush(Battery,
+                  QStringLiteral("Low Batt.") + reading.RightText + QStringLiteral("v ") + id,
+                  m_settings.LowBattIcon());
+    if (text.contains(kHigh))
+        queuePush(High, QStringLiteral("High Temp.") + reading.LeftText + QStringLiteral("c ") + id,
+                  m_settings.HighTempIcon());
+    if (text.contains(kLowTemp))
+        queuePush(Low, QStringLiteral("Low Temp. ") + reading.LeftText + QStringLiteral("c ") + id,
+                  m_settings.LowTempIcon());
 }
 
 void AlarmEngine::switchFlash(bool on) {
@@ -299,9 +376,9 @@ void AlarmEngine::watchdogSends(bool mail, bool push) {
         QStringLiteral("No signal from ESP8266 (") + m_settings.edESPid() + QStringLiteral(")");
     const QString icon = m_settings.NoSignalIcon();
     const int lostAfter = m_settings.spLostSamples();
-    // Off the GUI thread: a send may wait for a slow host, and marking the signal lost takes
-    // ReadingLock, which a reading with its own sends may hold for a while.
-    m_sendPool.start([this, mail, push, text, icon, lostAfter] {
+    // Off the GUI thread: a send may wait for a slow host. Queued behind the readings' own
+    // sends, so that one channel never sends two messages at once.
+    m_alerts.post([this, mail, push, text, icon, lostAfter] {
         try {
             if (mail)
                 m_channels.mail.PostEmail(text);
@@ -326,8 +403,12 @@ void AlarmEngine::markSignalLost(int lostAfter) {
     emit signalLost();
 }
 
-void AlarmEngine::waitForWatchdogSends() {
-    m_sendPool.waitForDone();
+void AlarmEngine::waitForAlertSends() {
+    m_alerts.waitIdle();
+}
+
+void AlarmEngine::closeAlerts(std::chrono::milliseconds grace, const std::function<void()> &abort) {
+    m_alerts.close(grace, abort);
 }
 
 } // namespace kelvora::alarms

@@ -1,14 +1,16 @@
 #pragma once
 #include "alarms/AlarmLatches.h"
 #include "alarms/AlertChannels.h"
+#include "alarms/AlertQueue.h"
 #include "core/Clock.h"
 #include "core/ReadingHooks.h"
 
 #include <QLocale>
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
 
+#include <array>
+#include <chrono>
 #include <mutex>
 
 namespace kelvora::core {
@@ -23,6 +25,11 @@ namespace kelvora::alarms {
 /// once per alarm episode. Lives on the GUI thread, which owns its two timers; the reading
 /// path calls evaluateAlarms() and readingArrived() from HTTP threads with ReadingLock held.
 /// Everything the window shows leaves through signals (connect them queued or auto).
+///
+/// E-mails and pushes never run on the caller's thread: they are queued on one worker, in
+/// order, so the Sender's reply never waits for a mail host or a push server. A latch is set
+/// only after a successful send and only while the episode that queued it lasts; while a send
+/// for an alarm is queued or running, that alarm queues no second one.
 class AlarmEngine : public QObject, public core::AlarmEvaluator, public core::SignalWatch {
     Q_OBJECT
 public:
@@ -38,7 +45,7 @@ public:
                 QObject *parent = nullptr);
     ~AlarmEngine() override;
 
-    void evaluateAlarms() override; // throws std::exception on a bad number or a failed push
+    void evaluateAlarms() override; // throws std::exception on a bad set-point text
     void readingArrived() override;
     void HandleAlarms(const QString &text);
 
@@ -51,8 +58,11 @@ public:
     // Switch off, switch on (a reading arrived, a WiFi update was requested); only while the
     // server is active. Safe from any thread.
     void restartWatchdog();
-    // Waits until the sends started by watchdog ticks have finished (close sequence, tests).
-    void waitForWatchdogSends();
+    // Waits until every queued e-mail and push has been sent or has failed.
+    void waitForAlertSends();
+    // Close sequence: takes no more sends and lets the queued ones run for up to `grace`;
+    // then `abort` cuts the one in flight short and the rest are dropped.
+    void closeAlerts(std::chrono::milliseconds grace, const std::function<void()> &abort);
 
     const QString &SenderIdText() const { return m_senderIdText; }
 
@@ -73,8 +83,20 @@ Q_SIGNALS:
     void highChartRefreshRequested();           // CreateHighChart, and TabSheet9Show on that page
     void watchdogError(const QString &message); // for the general error report
     void watchdogTickDone();
+    // A push for a reading's alarm failed (its latch stays clear: the next alarming reading
+    // tries again).
+    void alertSendFailed(const QString &message);
 
 private:
+    enum Alarm { High, Low, Battery, AlarmCount };
+    using Episodes = std::array<unsigned, AlarmCount>;
+
+    Episodes episodes() const;
+    void endEpisode(Alarm alarm); // the reset rule: latches cleared, a new episode begins
+    void latchMail(const QString &text, const Episodes &queuedIn);
+    void latchPush(Alarm alarm, const Episodes &queuedIn);
+    void queueMail(Alarm alarm, const QString &mailText);
+    void queuePush(Alarm alarm, const QString &message, const QString &icon);
     void checkHigh(float left);
     void checkLow(float left);
     void checkBattery(float right);
@@ -111,7 +133,13 @@ private:
     bool m_highLowCondition = false;
     bool m_batteryCondition = false;
 
-    QThreadPool m_sendPool; // one thread: watchdog sends leave the GUI thread, in order
+    // Episode numbers and the latches they guard change together under m_latchMutex.
+    mutable std::mutex m_latchMutex;
+    Episodes m_episodes{};
+    std::array<std::atomic<bool>, AlarmCount> m_mailInFlight{};
+    std::array<std::atomic<bool>, AlarmCount> m_pushInFlight{};
+
+    AlertQueue m_alerts; // last: its worker ends before the members it uses go
 };
 
 } // namespace kelvora::alarms

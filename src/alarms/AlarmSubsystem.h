@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <chrono>
+
 namespace kelvora::core {
 class Clock;
 class Settings;
@@ -23,6 +25,13 @@ public:
     AlarmSubsystem(core::Settings &settings, core::SharedState &shared, const core::Clock &clock,
                    const QLocale &locale);
     ~AlarmSubsystem();
+
+    // Close sequence: queued e-mails and pushes get `grace` to go out; whatever still runs
+    // then is cut short, so closing never waits for a silent mail host or push server.
+    void close(std::chrono::milliseconds grace = defaultCloseGrace);
+    // Long enough for a mail or push on a working network, short enough that a SIGTERM
+    // still ends the program within a few seconds.
+    static constexpr std::chrono::milliseconds defaultCloseGrace{3000};
 
     AlarmLatches latches;
     Mailer mailer;

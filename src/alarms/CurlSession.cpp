@@ -36,6 +36,18 @@ void CurlSession::trustExtraAuthority() {
     curl_easy_setopt(m_curl, CURLOPT_CAINFO_BLOB, &blob);
 }
 
+namespace {
+int abortIfSet(void *flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0;
+}
+} // namespace
+
+void CurlSession::abortWhen(const std::atomic<bool> &flag) {
+    set(CURLOPT_XFERINFOFUNCTION, &abortIfSet);
+    set(CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(&flag));
+    set(CURLOPT_NOPROGRESS, 0L);
+}
+
 QString CurlSession::perform() {
     m_error[0] = '\0';
     const CURLcode code = curl_easy_perform(m_curl);

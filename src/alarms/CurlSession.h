@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+
 namespace kelvora::alarms {
 
 /// One libcurl easy handle for one transfer, with certificate verification on and an
@@ -20,6 +22,9 @@ public:
     template <typename T> void set(CURLoption option, T value) {
         curl_easy_setopt(m_curl, option, value);
     }
+    // Ends the transfer (with an error) soon after `flag` turns true; libcurl looks at it at
+    // least once a second, also while it waits for a silent peer.
+    void abortWhen(const std::atomic<bool> &flag);
     // Runs the transfer; returns an empty string on success, else the error's text.
     QString perform();
 

@@ -46,6 +46,11 @@ Mailer::~Mailer() {
 }
 
 void Mailer::PostEmail(const QString &text) {
+    if (sendMail(text))
+        m_latches.mailSent(text);
+}
+
+bool Mailer::sendMail(const QString &text) {
     std::lock_guard lock(m_sendMutex);
     const QDateTime now = m_clock.now();
     MailMessage message;
@@ -58,10 +63,10 @@ void Mailer::PostEmail(const QString &text) {
     const QString error = send(message, now);
     if (!error.isEmpty()) {
         setStatus(error, true);
-        return;
+        return false;
     }
     setStatus(QStringLiteral("Email sent."), false);
-    m_latches.mailSent(text);
+    return true;
 }
 
 QString Mailer::send(const MailMessage &message, const QDateTime &now) {
@@ -71,7 +76,10 @@ QString Mailer::send(const MailMessage &message, const QDateTime &now) {
     if (!ok)
         return core::notAnIntegerText(portText);
 
+    if (m_aborted)
+        return QStringLiteral("Not sent: Kelvora is closing.");
     CurlSession curl;
+    curl.abortWhen(m_aborted);
     const bool tls = m_settings.cbUseSSL();
     const QByteArray url = ((tls ? QStringLiteral("smtps://") : QStringLiteral("smtp://")) +
                             m_settings.edMailServer().trimmed())

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <atomic>
 #include <mutex>
 
 namespace kelvora::core {
@@ -38,9 +39,12 @@ public:
 
     // Blocks until the send is done; failures end in the status line, never in an exception.
     void PostEmail(const QString &text) override;
+    bool sendMail(const QString &text) override;
+    void abortSends() override { m_aborted = true; }
     // The same, on the mailer's own thread (for callers on the GUI thread); emits finished().
     void postEmailAsync(const QString &text);
-    void waitForAsyncSends() { m_pool.waitForDone(); }
+    // False when sends still run after `msecs` (-1: no limit).
+    bool waitForAsyncSends(int msecs = -1) { return m_pool.waitForDone(msecs); }
 
     // The e-mail group's buttons.
     void btnTestMailClick() { postEmailAsync(QStringLiteral("Test email from Ostrelin.")); }
@@ -61,6 +65,7 @@ private:
     const core::Clock &m_clock;
     QLocale m_locale;
     Limits m_limits;
+    std::atomic<bool> m_aborted{false};
     std::mutex m_sendMutex;
     mutable std::mutex m_statusMutex;
     QString m_status;

@@ -51,8 +51,11 @@ void PushNotifier::SendNotification(const QString &message, const QString &icon)
 }
 
 QByteArray PushNotifier::post(const QByteArray &body) {
+    if (m_aborted)
+        throw std::runtime_error("Not sent: Kelvora is closing.");
     const QByteArray url = m_settings.PushUrl().toUtf8();
     CurlSession curl;
+    curl.abortWhen(m_aborted);
     curl.set(CURLOPT_URL, url.constData());
     curl.set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     curl.set(CURLOPT_POST, 1L);
@@ -63,9 +66,9 @@ QByteArray PushNotifier::post(const QByteArray &body) {
     curl.set(CURLOPT_HTTPHEADER, headers);
     curl.set(CURLOPT_USERAGENT, "Kelvora/1.2");
     curl.set(CURLOPT_FAILONERROR, 1L);
-    // The alarm path waits for this under ReadingLock: bound it.
-    curl.set(CURLOPT_CONNECTTIMEOUT_MS, 5000L);
-    curl.set(CURLOPT_TIMEOUT_MS, 30000L);
+    // Sends are serialised: a silent service must not hold back the ones queued after it.
+    curl.set(CURLOPT_CONNECTTIMEOUT_MS, m_connectMs.load());
+    curl.set(CURLOPT_TIMEOUT_MS, m_totalMs.load());
     QByteArray reply;
     curl.set(CURLOPT_WRITEFUNCTION, &collect);
     curl.set(CURLOPT_WRITEDATA, &reply);

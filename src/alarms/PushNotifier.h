@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <atomic>
 #include <mutex>
 
 namespace kelvora::core {
@@ -30,9 +31,16 @@ public:
     // Does nothing for a private key under 20 characters; throws std::exception when the
     // request fails or the reply has fewer than four parts.
     void SendNotification(const QString &message, const QString &icon) override;
+    void abortSends() override { m_aborted = true; }
+    // Time limits of one post: the connection, and the whole exchange.
+    void setLimits(long connectMs, long totalMs) {
+        m_connectMs = connectMs;
+        m_totalMs = totalMs;
+    }
     // The same on the notifier's own thread; a failure comes back through failed().
     void sendAsync(const QString &message, const QString &icon);
-    void waitForAsyncSends() { m_pool.waitForDone(); }
+    // False when sends still run after `msecs` (-1: no limit).
+    bool waitForAsyncSends(int msecs = -1) { return m_pool.waitForDone(msecs); }
 
     bool keyValid() const;
     // "Test": false (and nothing sent) when the key is too short.
@@ -57,6 +65,9 @@ private:
     core::Settings &m_settings;
     const core::Clock &m_clock;
     QLocale m_locale;
+    std::atomic<bool> m_aborted{false};
+    std::atomic<long> m_connectMs{5000};
+    std::atomic<long> m_totalMs{30000};
     std::mutex m_sendMutex;
     mutable std::mutex m_labelMutex;
     QStringList m_labels{QString(), QString(), QString(), QString()};

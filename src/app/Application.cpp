@@ -115,6 +115,8 @@ QString Application::close() {
     m_server.stop();
     m_configLink.closePort();
     m_pageWorker.stop();
+    if (m_alarms)
+        m_alarms->close(); // queued alerts get a short grace, never an open-ended wait
     if (!m_settings.loaded())
         return {};
     chart::storeAxisLimits(m_chartModel, m_settings);

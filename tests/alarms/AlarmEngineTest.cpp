@@ -6,10 +6,12 @@
 #include "core/Settings.h"
 #include "core/SharedState.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
+#include <condition_variable>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -55,14 +57,22 @@ struct EngineBench {
         engine = std::make_unique<AlarmEngine>(
             settings, shared, latches, AlarmEngine::Channels{mail, push, siren}, clock, locale);
     }
-    // One reading as the request handler stores it, then the evaluation.
+    // One reading as the request handler stores it, then the evaluation; waits for the
+    // e-mails and pushes it queued.
     void reading(const QString &temperature, const QString &volts = QStringLiteral("4.10")) {
-        std::lock_guard lock(shared.ReadingLock);
-        shared.reading.LeftText = temperature;
-        shared.reading.LeftValue = temperature.toFloat();
-        shared.reading.RightText = volts;
-        shared.reading.RightValue = volts.toFloat();
-        engine->evaluateAlarms();
+        {
+            std::lock_guard lock(shared.ReadingLock);
+            shared.reading.LeftText = temperature;
+            shared.reading.LeftValue = temperature.toFloat();
+            shared.reading.RightText = volts;
+            shared.reading.RightValue = volts.toFloat();
+            engine->evaluateAlarms();
+        }
+        engine->waitForAlertSends();
+    }
+    void handleAlarms(const QString &text) {
+        engine->HandleAlarms(text);
+        engine->waitForAlertSends();
     }
 };
 
@@ -249,7 +259,7 @@ TEST(AlarmEngine, HandleAlarmsTextTestsAreExactAndCaseSensitive) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         EngineBench b;
-        b.engine->HandleAlarms(QString::fromLatin1(c.text));
+        b.handleAlarms(QString::fromLatin1(c.text));
         EXPECT_EQ(b.mail.sent().size(), c.mails);
         EXPECT_EQ(int(b.push.sent().size()), c.pushes);
         EXPECT_EQ(b.engine->alarmBannerCaption(), QString::fromLatin1(c.caption));
@@ -281,17 +291,22 @@ TEST_F(EngineFixture, AFailedMailIsTriedAgainAtTheNextAlarmingReading) {
     EXPECT_TRUE(latches.HighPushSent);
 }
 
-TEST_F(EngineFixture, AFailedPushEndsTheEvaluationAndLeavesItsLatchClear) {
+TEST_F(EngineFixture, AFailedPushIsReportedAndLeavesItsLatchClear) {
     settings.set(Key::cbBattLow, true);
     push.fail = true;
-    EXPECT_THROW(reading(QStringLiteral("21"), QStringLiteral("3.0")), std::exception);
-    EXPECT_FALSE(latches.HighPushSent);
-    EXPECT_EQ(mail.sent(), QStringList{QStringLiteral("High Temperature: 21 (Fridge)")});
-    // The battery test after the failed high alarm did not run.
-    EXPECT_FALSE(engine->batteryBannerVisible());
+    QSignalSpy failures(engine.get(), &AlarmEngine::alertSendFailed);
+    reading(QStringLiteral("21"), QStringLiteral("3.0"));
+    EXPECT_FALSE(latches.HighPushSent || latches.BattPushSent);
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_EQ(failures[0][0].toString(), "Connection refused");
+    // The push goes out after the reply: the rest of the evaluation still ran.
+    EXPECT_EQ(mail.sent(), (QStringList{QStringLiteral("High Temperature: 21 (Fridge)"),
+                                        QStringLiteral("Battery Low: 3.0v (Fridge)")}));
+    EXPECT_TRUE(engine->batteryBannerVisible());
     push.fail = false;
     reading(QStringLiteral("21"), QStringLiteral("3.0"));
     EXPECT_TRUE(latches.HighPushSent && latches.BattPushSent);
+    EXPECT_EQ(push.sent().size(), 4u);
 }
 
 TEST_F(EngineFixture, OnlyTheBatteryIndicatorBlinksForABatteryAlarm) {
@@ -449,6 +464,130 @@ TEST_F(WatchdogFixture, TheReadingPathRunsOnAnotherThreadAndReachesTheGuiQueued)
     EXPECT_EQ(captions, QStringList{QStringLiteral("HIGH ALARM")});
     EXPECT_EQ(latches.MissedSamples, 0);
     EXPECT_TRUE(engine->findChild<QTimer *>("tmrWatchdog")->isActive());
+}
+
+} // namespace
+
+namespace {
+
+// A mail host that holds every send until the test lets it go (or the close aborts it).
+class GatedMail : public MailSender {
+public:
+    explicit GatedMail(AlarmLatches &latches) : m_latches(latches) {}
+    void PostEmail(const QString &text) override {
+        if (sendMail(text))
+            m_latches.mailSent(text);
+    }
+    bool sendMail(const QString &text) override {
+        std::unique_lock lock(m_mutex);
+        m_started << text;
+        m_changed.notify_all();
+        // Bounded, so that a send made on the reading path fails the test instead of hanging.
+        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_open > 0 || m_aborted; });
+        if (m_aborted)
+            return false;
+        --m_open;
+        ++m_sent;
+        return true;
+    }
+    void abortSends() override {
+        std::lock_guard lock(m_mutex);
+        m_aborted = true;
+        m_changed.notify_all();
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        ++m_open;
+        m_changed.notify_all();
+    }
+    bool waitStarted(int count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return m_started.size() >= count; });
+    }
+    int started() {
+        std::lock_guard lock(m_mutex);
+        return int(m_started.size());
+    }
+    int sent() {
+        std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
+
+private:
+    AlarmLatches &m_latches;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QStringList m_started;
+    int m_open = 0;
+    int m_sent = 0;
+    bool m_aborted = false;
+};
+
+struct GatedFixture : ::testing::Test, EngineBench {
+    GatedMail gated{latches};
+    GatedFixture() {
+        settings.set(Key::cbNotification, false);
+        engine = std::make_unique<AlarmEngine>(
+            settings, shared, latches, AlarmEngine::Channels{gated, push, siren}, clock, kEnglish);
+    }
+    // The reading path alone: the evaluation under ReadingLock, without waiting for sends.
+    void alarmingReading(const QString &temperature) {
+        std::lock_guard lock(shared.ReadingLock);
+        shared.reading.LeftText = temperature;
+        shared.reading.LeftValue = temperature.toFloat();
+        engine->evaluateAlarms();
+    }
+};
+
+TEST_F(GatedFixture, TheReadingPathNeverWaitsAndAnEpisodeGetsOneMail) {
+    alarmingReading(QStringLiteral("21")); // returns while the mail host holds the send
+    ASSERT_TRUE(gated.waitStarted(1));
+    alarmingReading(QStringLiteral("22")); // in flight: no second send for this episode
+    alarmingReading(QStringLiteral("23"));
+    EXPECT_FALSE(latches.HighMailSent) << "latched before the send succeeded";
+    gated.release();
+    engine->waitForAlertSends();
+    EXPECT_EQ(gated.started(), 1);
+    EXPECT_TRUE(latches.HighMailSent);
+    alarmingReading(QStringLiteral("24"));
+    engine->waitForAlertSends();
+    EXPECT_EQ(gated.started(), 1);
+}
+
+TEST_F(GatedFixture, ASendThatEndsAfterItsEpisodeDoesNotSilenceTheNextOne) {
+    alarmingReading(QStringLiteral("21"));
+    ASSERT_TRUE(gated.waitStarted(1));
+    alarmingReading(QStringLiteral("17")); // below 18: the episode ends while the mail is out
+    gated.release();
+    engine->waitForAlertSends();
+    EXPECT_FALSE(latches.HighMailSent);
+    alarmingReading(QStringLiteral("21")); // a new episode mails again
+    gated.release();
+    engine->waitForAlertSends();
+    EXPECT_EQ(gated.sent(), 2);
+    EXPECT_TRUE(latches.HighMailSent);
+}
+
+TEST_F(GatedFixture, ClosingCutsAStalledSendShortAndDropsTheQueue) {
+    settings.set(Key::cbLow, true);
+    settings.set(Key::edLow, QStringLiteral("30")); // 21 is also below the low set point
+    alarmingReading(QStringLiteral("21"));
+    ASSERT_TRUE(gated.waitStarted(1));
+    bool aborted = false;
+    QElapsedTimer timer;
+    timer.start();
+    engine->closeAlerts(std::chrono::milliseconds(200), [&] {
+        aborted = true;
+        gated.abortSends();
+    });
+    EXPECT_TRUE(aborted);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(gated.started(), 1) << "the queued low-temperature mail is dropped";
+    EXPECT_FALSE(latches.HighMailSent || latches.LowMailSent);
+    alarmingReading(QStringLiteral("21")); // after the close nothing more is queued
+    engine->waitForAlertSends();
+    EXPECT_EQ(gated.started(), 1);
 }
 
 } // namespace

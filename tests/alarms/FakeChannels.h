@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -16,16 +17,19 @@ class RecordingMail : public MailSender {
 public:
     explicit RecordingMail(AlarmLatches &latches) : m_latches(latches) {}
     void PostEmail(const QString &text) override {
+        if (sendMail(text))
+            m_latches.mailSent(text);
+    }
+    bool sendMail(const QString &text) override {
         std::lock_guard lock(m_mutex);
         m_sent << text;
-        if (succeed)
-            m_latches.mailSent(text);
+        return succeed;
     }
     QStringList sent() const {
         std::lock_guard lock(m_mutex);
         return m_sent;
     }
-    bool succeed = true;
+    std::atomic<bool> succeed{true};
 
 private:
     AlarmLatches &m_latches;
@@ -45,7 +49,7 @@ public:
         std::lock_guard lock(m_mutex);
         return m_sent;
     }
-    bool fail = false;
+    std::atomic<bool> fail{false};
 
 private:
     mutable std::mutex m_mutex;

@@ -99,12 +99,11 @@ QByteArray MailMessage::mimeText(const QDateTime &date) const {
     const QLocale c = QLocale::c();
     QByteArray m;
     m += "Date: " + c.toString(date, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1();
+    // The zone as +hhmm / -hhmm (a QChar sign: arg() of a bare char16_t prints its code).
     const int offset = date.offsetFromUtc() / 60;
-    m += QStringLiteral("%1%2%3\r\n")
-             .arg(offset < 0 ? u'-' : u'+')
-             .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
-             .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'))
-             .toLatin1();
+    m += (offset < 0 ? '-' : '+') +
+         QByteArray::number(std::abs(offset) / 60).rightJustified(2, '0') +
+         QByteArray::number(std::abs(offset) % 60).rightJustified(2, '0') + "\r\n";
     m += "From: " + from.toUtf8() + "\r\n";
     QStringList to;
     for (int i = 0; i < toItems.size(); ++i)

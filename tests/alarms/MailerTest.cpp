@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -114,6 +115,39 @@ TEST_F(MailerTest, PlainSmtpCarriesSenderRecipientsSubjectAndBody) {
         EXPECT_TRUE(latches.HighMailSent);
         EXPECT_FALSE(latches.LowMailSent || latches.BattMailSent);
         latches.HighMailSent = false;
+    }
+}
+
+TEST_F(MailerTest, TheHeaderBlockReadsCleanlyWithTheRealZoneOffset) {
+    struct Case {
+        const char *name;
+        QDateTime at;
+    };
+    const QDate day(2026, 12, 15);
+    const QTime time(6, 53, 8);
+    const Case cases[] = {
+        {"east of UTC, half hour", QDateTime(day, time, Qt::OffsetFromUTC, 5 * 3600 + 1800)},
+        {"west of UTC", QDateTime(day, time, Qt::OffsetFromUTC, -3 * 3600)},
+        {"UTC", QDateTime(day, time, Qt::UTC)},
+        {"this machine's local time", QDateTime(day, time)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.set(c.at);
+        Mailer mailer(settings, latches, clock, kEnglish);
+        mailer.PostEmail(QStringLiteral("Test email from Ostrelin."));
+        const QJsonObject got = s_peer->nextRecord();
+        const QJsonObject parsed = got[QStringLiteral("parsed")].toObject();
+        EXPECT_EQ(parsed[QStringLiteral("defects")].toArray().size(), 0)
+            << QJsonDocument(parsed).toJson().toStdString();
+        EXPECT_EQ(parsed[QStringLiteral("date")].toString(), "2026-12-15T06:53:08");
+        EXPECT_EQ(parsed[QStringLiteral("utcoffset")].toInt(-1), c.at.offsetFromUtc());
+        EXPECT_EQ(parsed[QStringLiteral("from")].toArray().toVariantList(),
+                  QVariantList{QStringLiteral("alarm@kelvora.test")});
+        EXPECT_EQ(parsed[QStringLiteral("to")].toArray().size(), 3);
+        EXPECT_EQ(parsed[QStringLiteral("subject")].toString(), "Kelvora Message");
+        EXPECT_TRUE(got[QStringLiteral("content")].toString().startsWith(
+            QStringLiteral("Date: Tue, 15 Dec 2026 06:53:08 ")));
     }
 }
 
@@ -261,11 +295,12 @@ TEST_F(MailerTest, TheAlarmEngineSendsThroughTheRealMailerOncePerEpisode) {
         shared.reading.RightValue = 4.0f;
         engine.evaluateAlarms();
     }
+    engine.waitForAlertSends(); // the mail goes out after the reading, on the engine's worker
     const QJsonObject got = s_peer->nextRecord();
     EXPECT_TRUE(got[QStringLiteral("content")].toString().endsWith(
         QStringLiteral("\r\nHigh Temperature: 25.6 (Fridge)\r\n")));
     EXPECT_TRUE(latches.HighMailSent);
-    // The second alarm found the latch set: the next message is the one sent after it.
+    // The second alarm found its mail under way: the next message is the one sent after it.
     mailer.PostEmail(QStringLiteral("marker"));
     EXPECT_TRUE(s_peer->nextRecord()[QStringLiteral("content")].toString().endsWith(
         QStringLiteral("\r\nmarker\r\n")));

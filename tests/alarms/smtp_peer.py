@@ -3,16 +3,48 @@
 
 Listens on a plain port and, given a certificate, on a second port with implicit TLS.
 Prints "PLAIN <port>" (and "TLS <port>") once listening, then one JSON line per message
-received: envelope sender, recipients, the raw message and the login used (null without
-AUTH). With --user/--password, AUTH LOGIN is offered and checked. With --stall the server never answers the message.
+received: envelope sender, recipients, the raw message, the login used (null without
+AUTH) and what Python's e-mail parser makes of the header block ("parsed"). With --user/--password, AUTH LOGIN is offered and checked. With --stall the server never answers the message.
 """
 import argparse
 import asyncio
+import email
+import email.policy
+import email.utils
 import json
 import ssl
 import sys
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+
+def parse_headers(raw):
+    """The header block as a strict reader sees it: the Date as a time with its offset,
+    the address headers, and every defect the parser found."""
+    msg = email.message_from_bytes(raw, policy=email.policy.strict.clone(raise_on_defect=False))
+    out = {"defects": [type(d).__name__ for d in msg.defects], "date": None, "utcoffset": None}
+    for name in ("Date", "From", "To", "Subject", "Message-ID"):
+        try:
+            header = msg[name]
+        except Exception as e:  # a header the parser cannot read at all
+            out["defects"].append("%s: %s" % (name, e))
+            continue
+        if header is None:
+            out["defects"].append("missing " + name)
+            continue
+        out["defects"] += ["%s: %s" % (name, type(d).__name__) for d in header.defects]
+        if name == "Date":
+            try:
+                when = email.utils.parsedate_to_datetime(str(header))
+                out["date"] = when.replace(tzinfo=None).isoformat()
+                out["utcoffset"] = int(when.utcoffset().total_seconds())
+            except (TypeError, ValueError, AttributeError) as e:
+                out["defects"].append("Date: " + str(e))
+        elif name in ("From", "To"):
+            out[name.lower()] = [a.addr_spec for a in header.addresses]
+        else:
+            out[name.lower()] = str(header)
+    return out
 
 
 class Recorder:
@@ -28,6 +60,7 @@ class Recorder:
             "rcpt_tos": envelope.rcpt_tos,
             "content": envelope.original_content.decode("utf-8", "replace"),
             "login": login,
+            "parsed": parse_headers(envelope.original_content),
         }), flush=True)
         return "250 OK"
 

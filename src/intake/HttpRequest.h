@@ -1,4 +1,6 @@
 #pragma once
+#include "intake/BasicAuthorization.h"
+
 #include <QString>
 
 #include <utility>
@@ -12,8 +14,7 @@ struct HttpRequest {
     QString document; // the URL's path, percent-decoded, without the query
     // Query pairs in the order they came, percent-decoded with "+" as a blank.
     std::vector<std::pair<QString, QString>> parameters;
-    QString userName; // Basic authorization; both empty when there is none
-    QString password;
+    BasicAuthorization authorization; // the "Authorization" header, read strictly
 
     // The value of the first parameter whose name matches `name` without case; empty if none.
     QString parameter(const QString &name) const {

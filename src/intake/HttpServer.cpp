@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 
+#include "intake/ConnectionTable.h"
 #include "intake/HttpReply.h"
 #include "intake/HttpRequest.h"
 #include "intake/RequestHandler.h"
@@ -79,15 +80,10 @@ HttpRequest makeRequest(MHD_Connection *connection, const char *method,
     request.document = QString::fromUtf8(QByteArray::fromPercentEncoding(path));
     MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, &collectArgument,
                                 &request.parameters);
-    char *password = nullptr;
-    if (char *user = MHD_basic_auth_get_username_password(connection, &password)) {
-        request.userName = QString::fromUtf8(user);
-        MHD_free(user);
-    }
-    if (password) {
-        request.password = QString::fromUtf8(password);
-        MHD_free(password);
-    }
+    // Read here rather than by the library, which accepts sloppy base64 and cuts the password
+    // at a NUL byte.
+    request.authorization = BasicAuthorization::parse(
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION));
     return request;
 }
 
@@ -127,6 +123,7 @@ struct HttpServer::Glue {
         auto *request = static_cast<RequestContext *>(*context);
         if (!request->headersSeen) {
             request->headersSeen = true;
+            server->m_table->requestComplete(connection);
             return MHD_YES;
         }
         if (*uploadSize != 0) {
@@ -144,11 +141,34 @@ struct HttpServer::Glue {
         return sendReply(connection, reply);
     }
 
-    static void connectionEvent(void *cls, MHD_Connection *, void **,
+    static void connectionEvent(void *cls, MHD_Connection *connection, void **,
                                 MHD_ConnectionNotificationCode code) {
         auto *server = static_cast<HttpServer *>(cls);
+        const bool started = code == MHD_CONNECTION_NOTIFY_STARTED;
+        if (started) {
+            const MHD_ConnectionInfo *fd =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            const MHD_ConnectionInfo *peer =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            server->m_table->opened(connection, fd ? fd->connect_fd : -1,
+                                    peer ? ipv4Of(peer->client_addr) : 0);
+        } else {
+            // The library closes the socket only after this call.
+            server->m_table->closed(connection);
+        }
         if (server->m_observer)
-            server->m_observer(code == MHD_CONNECTION_NOTIFY_STARTED);
+            server->m_observer(started);
+    }
+
+    static MHD_Result admit(void *cls, const sockaddr *address, socklen_t) {
+        auto *server = static_cast<HttpServer *>(cls);
+        return server->m_table->admit(ipv4Of(address)) ? MHD_YES : MHD_NO;
+    }
+
+    static std::uint32_t ipv4Of(const sockaddr *address) {
+        if (!address || address->sa_family != AF_INET)
+            return 0;
+        return ntohl(reinterpret_cast<const sockaddr_in *>(address)->sin_addr.s_addr);
     }
 };
 
@@ -180,9 +200,11 @@ bool HttpServer::start(const QString &ipv4, int port, QString *error) {
     log.last.clear();
     lock.unlock();
     errno = 0;
+    m_table = std::make_unique<ConnectionTable>(m_limits);
+    // The table caps connections per address; the library's own cap stays as a backstop.
     m_daemon = MHD_start_daemon(
         MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_ERROR_LOG,
-        static_cast<uint16_t>(port), nullptr, nullptr, &Glue::access, this,
+        static_cast<uint16_t>(port), &Glue::admit, this, &Glue::access, this,
         MHD_OPTION_EXTERNAL_LOGGER, &logMessage, m_log.get(), MHD_OPTION_SOCK_ADDR, &address,
         MHD_OPTION_CONNECTION_LIMIT, m_limits.connectionLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         m_limits.perAddressLimit, MHD_OPTION_CONNECTION_TIMEOUT, m_limits.timeoutSeconds,
@@ -197,12 +219,25 @@ bool HttpServer::start(const QString &ipv4, int port, QString *error) {
     lock.unlock();
     if (m_daemon)
         return true;
-    if (!message.isEmpty())
-        return fail(message);
-    return fail(QStringLiteral("Could not bind socket on %1:%2. %3")
-                    .arg(ipv4)
-                    .arg(port)
-                    .arg(QString::fromLocal8Bit(std::strerror(savedErrno ? savedErrno : EINVAL))));
+    m_table.reset();
+    return fail(startFailureText(ipv4, port, savedErrno, message));
+}
+
+QString HttpServer::startFailureText(const QString &ipv4, int port, int error,
+                                     const QString &libraryMessage) {
+    const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+    QString text = libraryMessage;
+    if (text.isEmpty())
+        text = QStringLiteral("Could not bind socket on %1:%2. %3")
+                   .arg(ipv4)
+                   .arg(port)
+                   .arg(QString::fromLocal8Bit(std::strerror(error ? error : EINVAL)));
+    // The default port 80 is one of these: say why a normal user cannot have it.
+    if (port > 0 && port < 1024 && (error == EACCES || text.contains(denied)))
+        text += QStringLiteral("\n\nOn Linux, ports below 1024 need extra rights (root, or the "
+                               "CAP_NET_BIND_SERVICE capability). Choose a port such as 8080 "
+                               "and start the server again.");
+    return text;
 }
 
 void HttpServer::stop() {
@@ -210,6 +245,18 @@ void HttpServer::stop() {
         MHD_stop_daemon(m_daemon);
         m_daemon = nullptr;
     }
+    m_table.reset();
+}
+
+std::size_t HttpServer::connectionCount() const {
+    return m_table ? m_table->size() : 0;
+}
+
+std::size_t HttpServer::connectionsFrom(const QString &ipv4) const {
+    in_addr address{};
+    if (!m_table || ::inet_pton(AF_INET, ipv4.toLatin1().constData(), &address) != 1)
+        return 0;
+    return m_table->countFrom(ntohl(address.s_addr));
 }
 
 int HttpServer::boundPort() const {

@@ -1,4 +1,6 @@
 #pragma once
+#include "intake/ServerLimits.h"
+
 #include <QString>
 
 #include <functional>
@@ -10,30 +12,12 @@ namespace kelvora::intake {
 
 struct HttpRequest;
 struct HttpReply;
-
-/// Limits that keep idle, slow or greedy clients from starving the Sender. A connection is one
-/// thread; the Sender needs one connection for a few milliseconds per sample interval.
-struct ServerLimits {
-    // Total connections; beyond it new ones are closed at once. Far above what browsers on a
-    // home network open, so a few hundred stuck connections still leave room for the Sender.
-    unsigned connectionLimit = 512;
-    // Connections from one address: a browser opens about six, so one misbehaving host cannot
-    // take more than a small share of the total.
-    unsigned perAddressLimit = 32;
-    // Seconds without any traffic after which a connection is dropped.
-    unsigned timeoutSeconds = 15;
-    // Bytes per connection for the request line, headers and reply headers.
-    std::size_t connectionMemory = 32 * 1024;
-    // Stack of each connection thread. The system's 8 MiB default is too big for the C
-    // library to keep freed stacks for reuse, so every connection paid for mapping a fresh
-    // one (a third of the throughput). 512 KiB is ample for the reading path (chart, data
-    // file, e-mail over TLS) and is what some systems give every secondary thread.
-    std::size_t threadStackBytes = 512 * 1024;
-};
+class ConnectionTable;
 
 /// The HTTP listener on libmicrohttpd: one binding (IPv4 address and port), a thread per
 /// connection, one request per connection. It turns each request into an HttpRequest, calls
 /// the handler on the connection's thread and sends the HttpReply with "Connection: close".
+/// A ConnectionTable decides which connections to take and ends those past their deadline.
 class HttpServer {
 public:
     using Handler = std::function<void(const HttpRequest &, HttpReply &)>;
@@ -54,9 +38,16 @@ public:
     void setConnectionObserver(std::function<void(bool opened)> observer) {
         m_observer = std::move(observer);
     }
+    // The message for a failed start: the library's (or the system's) reason, and for a port
+    // below 1024 refused for want of rights, what to do about it.
+    static QString startFailureText(const QString &ipv4, int port, int error,
+                                    const QString &libraryMessage);
     // The port actually bound (useful when started on port 0).
     int boundPort() const;
     const ServerLimits &limits() const { return m_limits; }
+    // Open connections, and those from one IPv4 address (dotted text); 0 while stopped.
+    std::size_t connectionCount() const;
+    std::size_t connectionsFrom(const QString &ipv4) const;
 
     struct StartLog;
 
@@ -66,6 +57,7 @@ private:
     std::function<void(bool)> m_observer;
     ServerLimits m_limits;
     std::unique_ptr<StartLog> m_log;
+    std::unique_ptr<ConnectionTable> m_table; // outlives the daemon that reports to it
     MHD_Daemon *m_daemon = nullptr;
 };
 

@@ -129,7 +129,7 @@ void RequestHandler::processReading(double rangeMin, double rangeMax, HttpReply 
 void RequestHandler::handleFileRequest(const HttpRequest &request,
                                        const IntakeSettings::Snapshot &config, HttpReply &reply) {
     if (config.cbServerLogin &&
-        (request.userName != config.edServerUser || request.password != config.edServerPass)) {
+        !request.authorization.matches(config.edServerUser, config.edServerPass)) {
         reply.status = 401;
         reply.realm = QStringLiteral("MJPEG-Cam");
         reply.body = authenticationFailedBody();

@@ -184,3 +184,128 @@ TEST_F(LoadFixture, OneAddressGetsNoMoreThanItsShareOfConnections) {
 }
 
 } // namespace
+
+namespace {
+
+// Clients that hold as many connections as they can from several addresses and send one
+// header line a second, never finishing the request; a connection the server ends is opened
+// again. Records how long each of them was allowed to live.
+class Tricklers {
+public:
+    Tricklers(int port, int addresses, int perAddress) : m_port(port) {
+        for (int a = 0; a < addresses; ++a)
+            for (int i = 0; i < perAddress; ++i)
+                m_slots.push_back({"127.0.0." + std::to_string(2 + a)});
+    }
+    ~Tricklers() { stop(); }
+
+    void start(std::chrono::milliseconds span) {
+        m_thread = std::thread([this, span] { run(span); });
+    }
+    void stop() {
+        if (m_thread.joinable())
+            m_thread.join();
+        for (Slot &slot : m_slots)
+            if (slot.fd >= 0)
+                ::close(slot.fd);
+        m_slots.clear();
+    }
+    // Lifetimes of the connections the server ended after taking them (refused ones excluded).
+    std::vector<double> cutLifetimes() const { return m_cut; }
+    double longestOpen() const { return m_longestOpen; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Slot {
+        std::string source;
+        int fd = -1;
+        Clock::time_point opened{};
+        Clock::time_point nextLine{};
+        int lines = 0;
+    };
+
+    void open(Slot &slot, Clock::time_point now) {
+        slot.fd = connectFrom(slot.source.c_str(), m_port);
+        slot.opened = now;
+        slot.lines = 0;
+        slot.nextLine = now; // the request line at once, then a header line a second
+    }
+
+    void run(std::chrono::milliseconds span) {
+        const Clock::time_point end = Clock::now() + span;
+        for (Slot &slot : m_slots)
+            open(slot, Clock::now());
+        while (Clock::now() < end) {
+            std::vector<pollfd> fds;
+            for (Slot &slot : m_slots)
+                fds.push_back({slot.fd, POLLIN, 0});
+            ::poll(fds.data(), fds.size(), 100);
+            const Clock::time_point now = Clock::now();
+            for (size_t i = 0; i < m_slots.size(); ++i) {
+                Slot &slot = m_slots[i];
+                const double age = std::chrono::duration<double>(now - slot.opened).count();
+                m_longestOpen = std::max(m_longestOpen, slot.fd >= 0 ? age : 0.0);
+                char byte;
+                if (slot.fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) &&
+                    ::recv(slot.fd, &byte, 1, MSG_DONTWAIT) <= 0) {
+                    ::close(slot.fd);
+                    slot.fd = -1;
+                    if (slot.lines > 1) // it was taken and trickled: the server cut it
+                        m_cut.push_back(age);
+                    // A refused client tries again a little later, a cut one at once.
+                    slot.nextLine = now + (slot.lines > 1 ? 0ms : 200ms);
+                }
+                if (slot.fd < 0 && now >= slot.nextLine) {
+                    open(slot, now);
+                } else if (slot.fd >= 0 && now >= slot.nextLine) {
+                    const std::string line =
+                        slot.lines == 0 ? std::string("GET /sample.htm HTTP/1.1\r\n")
+                                        : "X-Trickle-" + std::to_string(slot.lines) + ": 1\r\n";
+                    ::send(slot.fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    ++slot.lines;
+                    slot.nextLine = now + 1s;
+                }
+            }
+        }
+    }
+
+    int m_port;
+    std::vector<Slot> m_slots;
+    std::thread m_thread;
+    std::vector<double> m_cut;
+    double m_longestOpen = 0.0;
+};
+
+TEST_F(LoadFixture, TheSenderIsAnsweredWhileTricklingClientsFillTheTable) {
+    // 17 addresses x 32 connections: more than the whole table.
+    const kelvora::intake::ServerLimits limits = s.server.limits();
+    Tricklers tricklers(s.port(), 17, 32);
+    tricklers.start(10s);
+    ASSERT_TRUE(counter.waitForAccepted(int(limits.connectionLimit - limits.reservedSlots)));
+
+    kelvora::sender::Sender sender({"127.0.0.1", s.port(), "127.0.0.100"}, "Fridge");
+    std::vector<double> waits;
+    for (int i = 0; i < 8; ++i) {
+        const auto began = std::chrono::steady_clock::now();
+        const auto cycle = sender.wake(kelvora::sender::sequenceReading(i));
+        waits.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+        EXPECT_EQ(cycle.data.status, 200) << cycle.data.error;
+        EXPECT_LE(s.server.connectionCount(), limits.connectionLimit);
+        std::this_thread::sleep_for(800ms); // the Sender's pace, shortened
+    }
+    tricklers.stop();
+    for (double w : waits)
+        EXPECT_LT(w, 5.0) << "the Sender gives up after 5 s";
+    EXPECT_EQ(s.processor.calls, 8);
+
+    // Every trickling connection was ended by its request deadline, not kept alive by bytes.
+    const std::vector<double> cut = tricklers.cutLifetimes();
+    ASSERT_FALSE(cut.empty());
+    const double deadline = limits.requestDeadlineMs / 1000.0;
+    for (double lifetime : cut)
+        EXPECT_LT(lifetime, deadline + 1.5);
+    EXPECT_LT(tricklers.longestOpen(), deadline + 1.5);
+}
+
+} // namespace

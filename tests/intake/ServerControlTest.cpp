@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -125,6 +128,37 @@ TEST_F(ServerControlFixture, PortInUseGivesOneMessageAndTheButtonStillReadsStart
     EXPECT_EQ(control.btnServerCaption(), "Start Server");
     EXPECT_EQ(active.count(), 0); // Label37 still shows
     EXPECT_EQ(status.count(), 0);
+}
+
+TEST(ServerStartFailure, APortBelow1024RefusedForRightsSaysWhatToDo) {
+    const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+    const QString inUse = QString::fromLocal8Bit(std::strerror(EADDRINUSE));
+    struct Case {
+        int port;
+        int error;
+        QString libraryMessage;
+        bool hint;
+    };
+    const Case cases[] = {
+        {80, EACCES, QString(), true},
+        {80, 0, QStringLiteral("Failed to bind to port 80: ") + denied, true},
+        {1023, EACCES, QString(), true},
+        {1024, EACCES, QString(), false}, // not a privileged port
+        {8080, 0, QStringLiteral("Failed to bind to port 8080: ") + inUse, false},
+        {80, EADDRINUSE, QString(), false}, // taken, not forbidden
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.port);
+        const QString text = HttpServer::startFailureText(QStringLiteral("127.0.0.1"), c.port,
+                                                          c.error, c.libraryMessage);
+        if (!c.libraryMessage.isEmpty())
+            EXPECT_TRUE(text.startsWith(c.libraryMessage)) << text.toStdString();
+        else
+            EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(c.error))));
+        EXPECT_EQ(text.contains(QStringLiteral("ports below 1024 need extra rights")), c.hint)
+            << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("such as 8080")), c.hint);
+    }
 }
 
 TEST_F(ServerControlFixture, ShowPasswordAsksForItWhileTheWindowIsVisible) {

@@ -2,10 +2,17 @@
 // HEAD and POST, and the 404 bodies.
 #include "intake/IntakeTestServer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using kelvora::core::Key;
@@ -99,6 +106,103 @@ TEST_F(WebServing, AuthorizationGuardsFilesButNeverReadings) {
         EXPECT_EQ(data.status, 200);
         EXPECT_FALSE(data.body.empty());
     }
+}
+
+TEST_F(WebServing, TheAuthorizationHeaderIsReadStrictly) {
+    struct Case {
+        const char *header; // the whole field value; nullptr: no Authorization header
+        int status;
+    };
+    // "admin:s3cret!" is YWRtaW46czNjcmV0IQ== in base64.
+    const Case cases[] = {
+        {"Basic YWRtaW46czNjcmV0IQ==", 200},
+        {"basic YWRtaW46czNjcmV0IQ==", 200}, // the scheme name in any case
+        {"BASIC YWRtaW46czNjcmV0IQ==", 200},
+        {"bAsIc YWRtaW46czNjcmV0IQ==", 200},
+        {"Basic   YWRtaW46czNjcmV0IQ==", 200},   // more than one blank before the token
+        {nullptr, 401},                          // no credentials
+        {"Basic", 401},                          // no token
+        {"Basic ", 401},                         // empty token
+        {"YWRtaW46czNjcmV0IQ==", 401},           // no scheme
+        {"Bearer YWRtaW46czNjcmV0IQ==", 401},    // another scheme
+        {"Basics YWRtaW46czNjcmV0IQ==", 401},    // not the scheme name
+        {"Basic YWRtaW46czNjcmV0IQ", 401},       // padding left out
+        {"Basic YWRtaW46czNjcmV0IQ===", 401},    // too much padding
+        {"Basic YWRtaW46czNjcmV0IQ=x", 401},     // data after the padding
+        {"Basic YWRtaW46 czNjcmV0IQ==", 401},    // a blank inside the token
+        {"Basic YWRtaW46czNjcmV0*Q==", 401},     // outside the alphabet
+        {"Basic YWRtaW46czNjcmV0-Q==", 401},     // the URL-safe alphabet
+        {"Basic YWRtaW4=", 401},                 // no colon: "admin"
+        {"Basic YWRtaW46czNjcmV0IQBqdW5r", 401}, // "admin:s3cret!\0junk"
+        {"Basic YWRtaW4AOnMzY3JldCE=", 401},     // "admin\0:s3cret!"
+        {"Basic YWRtaW46czNjcmV0", 401},         // a prefix of the password
+        {"Basic YWRtaW46czNjcmV0ISE=", 401},     // the password and one more character
+        {"Basic QWRtaW46czNjcmV0IQ==", 401},     // "Admin:s3cret!": case counts
+    };
+    s.settings.set(Key::cbServerLogin, true);
+    s.settings.set(Key::edServerUser, QStringLiteral("admin"));
+    s.settings.set(Key::edServerPass, QStringLiteral("s3cret!"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.header ? c.header : "(none)");
+        HttpOptions o;
+        if (c.header)
+            o.headers.push_back(std::string("Authorization: ") + c.header);
+        const auto r = s.get("/chart1.jpg", o);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.body.size(), c.status == 200 ? 5000u : kAuthFailedHtml.size());
+    }
+    // A password beyond ASCII matches as UTF-8 only.
+    s.settings.set(Key::edServerPass, QString::fromUtf8("p\xc3\xa4sswort"));
+    HttpOptions utf8, latin1;
+    utf8.headers = {"Authorization: Basic YWRtaW46cMOkc3N3b3J0"};
+    latin1.headers = {"Authorization: Basic YWRtaW46cORzc3dvcnQ="};
+    EXPECT_EQ(s.get("/chart1.jpg", utf8).status, 200);
+    EXPECT_EQ(s.get("/chart1.jpg", latin1).status, 401);
+}
+
+TEST_F(WebServing, OnlyRegularFilesAreServedAndSpecialOnesNeverBlock) {
+    const QByteArray web = QFile::encodeName(s.web);
+    ASSERT_EQ(::mkfifo(web + "/pipe.htm", 0644), 0);
+    ASSERT_EQ(::symlink("pipe.htm", web + "/to-pipe.htm"), 0);
+    ASSERT_EQ(::mkdir(web + "/folder.htm", 0755), 0);
+    ASSERT_EQ(::symlink("/dev/zero", web + "/zero.htm"), 0);
+    const int unixSocket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = web + "/socket.htm";
+    ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(unixSocket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    // A writer that keeps the FIFO open: a blocking read would now wait for data forever.
+    const int writer = ::open(web + "/pipe.htm", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+
+    struct Case {
+        const char *path;
+        const char *what;
+    };
+    const Case cases[] = {
+        {"/pipe.htm", "a FIFO"},     {"/to-pipe.htm", "a link inside the folder to a FIFO"},
+        {"/folder.htm", "a folder"}, {"/zero.htm", "a link to a device"},
+        {"/socket.htm", "a socket"}, {"/PIPE.HTM", "a FIFO found without case"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *method : {"GET", "HEAD"}) {
+            HttpOptions o = as(method);
+            o.timeoutMs = 3000; // a blocked request would run into this
+            const auto r = s.get(c.path, o);
+            EXPECT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(r.status, 404);
+            EXPECT_LT(r.seconds, 1.0);
+        }
+    }
+    EXPECT_EQ(s.get("/sample.htm").status, 200);
+    QElapsedTimer stopping;
+    stopping.start();
+    s.server.stop();
+    EXPECT_LT(stopping.elapsed(), 2000) << "a request still hangs on a special file";
+    ::close(writer);
+    ::close(unixSocket);
 }
 
 TEST_F(WebServing, NothingOutsideTheWebFolderIsEverServed) {

@@ -50,6 +50,8 @@ HttpResult httpRequest(const std::string &url, const HttpOptions &options) {
         return result;
     }
     curl_slist *headers = curl_slist_append(nullptr, "Connection: close");
+    for (const std::string &line : options.headers)
+        headers = curl_slist_append(headers, line.c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);

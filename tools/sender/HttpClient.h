@@ -1,14 +1,16 @@
 #pragma once
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kelvora::sender {
 
 struct HttpOptions {
-    std::string method = "GET"; // GET, HEAD or POST
-    std::string body;           // sent with POST
-    std::string userPassword;   // "user:password" for Basic authorization
-    std::string sourceAddress;  // local address to connect from, e.g. "127.0.0.2"
+    std::string method = "GET";       // GET, HEAD or POST
+    std::string body;                 // sent with POST
+    std::string userPassword;         // "user:password" for Basic authorization
+    std::vector<std::string> headers; // further header lines as sent, e.g. "Authorization: ..."
+    std::string sourceAddress;        // local address to connect from, e.g. "127.0.0.2"
     long timeoutMs = 10000;
 };
 

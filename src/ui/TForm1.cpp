@@ -244,6 +244,11 @@ void TForm1::setupAlarms() {
     connect(&engine, &alarms::AlarmEngine::signalLost, m_signal,
             &chart::SignalStrengthView::showSignalLost);
     connect(&engine, &alarms::AlarmEngine::watchdogError, this, &TForm1::report);
+    // A reading's push that failed is tried again at the next alarming reading: a note, not
+    // a message box at every reading.
+    connect(&engine, &alarms::AlarmEngine::alertSendFailed, this, [this](const QString &error) {
+        m_panels[2]->setText(QStringLiteral("Push notification failed: ") + error);
+    });
     connect(&al.siren, &alarms::SirenPlayer::cancelVisibleChanged, ui->btnCancel,
             &QWidget::setVisible);
     connect(ui->btnCancel, &QToolButton::clicked, &al.siren, &alarms::SirenPlayer::btnCancelClick);
@@ -403,7 +408,9 @@ void TForm1::requestClose() {
 
 void TForm1::changeEvent(QEvent *event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayOption) {
+    // Without a notification area a hidden window could never come back: minimise as usual.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayOption &&
+        (m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable())) {
         // Minimising goes to the notification area: off the taskbar, icon shown.
         QTimer::singleShot(0, this, [this] {
             hide();

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -58,6 +60,10 @@ public:
 
     QLabel *statusPanel(int index) const { return m_panels[index]; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
+    // Whether a notification area is there to minimise into; the system's answer by default.
+    void setTrayAvailable(std::function<bool()> available) {
+        m_trayAvailable = std::move(available);
+    }
     Ui::TForm1 *form() const { return ui; }
 
     chart::ChartWidget *chart() const { return m_chart; }
@@ -118,6 +124,7 @@ private:
     QMenu *m_trayMenu = nullptr;
     QTimer *m_tmrHint = nullptr;
     bool m_trayOption = false;
+    std::function<bool()> m_trayAvailable;
     int m_lastPage = 0;
     bool m_closed = false;
     bool m_headless = false;

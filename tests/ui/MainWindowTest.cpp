@@ -141,6 +141,7 @@ TEST(AboutBox, CaptionVersionAndButton) {
 }
 
 TEST_F(WindowFixture, MinimisingGoesToTheTrayOnlyWithTheTrayOption) {
+    window.setTrayAvailable([] { return true; });
     window.show();
     window.showMinimized();
     QCoreApplication::processEvents();
@@ -347,4 +348,17 @@ TEST(MainWindowStart, NoGuideOnceTheSettingsExist) {
     window.FormCreate();
     EXPECT_EQ(window.findChild<ui::FirstStartGuide *>(), nullptr);
     EXPECT_EQ(window.form()->Label22->text(), "days");
+}
+
+TEST_F(WindowFixture, WithoutANotificationAreaMinimisingKeepsTheWindowReachable) {
+    window.setTrayAvailable([] { return false; });
+    app.settings().set(core::Key::cbMinimize, true);
+    window.show();
+    window.showMinimized();
+    // The tray path hides the window from a queued call: let it run if it was queued.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isVisible()) << "hidden with no tray to bring it back";
+    EXPECT_TRUE(window.isMinimized());
+    EXPECT_FALSE(window.trayIcon()->isVisible());
 }

@@ -7,13 +7,23 @@
 #include "ui_TForm1.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "support/QtPrinters.h"
 
+#include <HttpClient.h>
+#include <Sender.h>
+
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelvora;
 
@@ -135,4 +145,76 @@ TEST(ProgramProcess, SigtermClosesThroughTheCloseSequence) {
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_TRUE(QDir(dir.filePath("Web/js")).exists());
+}
+
+TEST(ProgramProcess, SigtermClosesWithinSecondsWithRequestsInFlight) {
+    QTemporaryDir dir;
+    const QString exe = dir.filePath(QStringLiteral("kelvora"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KELVORA_EXECUTABLE), exe));
+    QFile::setPermissions(exe, QFile::permissions(QStringLiteral(KELVORA_EXECUTABLE)));
+    // A mail host that never answers, a FIFO in the Web folder, and an alarm that will hold.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in host{};
+    host.sin_family = AF_INET;
+    host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof host;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&host), sizeof host), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr *>(&host), &len), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Web"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("Web/pipe.htm"))), 0644), 0);
+    const int port = kelvora::sender::freeLoopbackPort();
+    {
+        QFile ini(dir.filePath(QStringLiteral("kelvora.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[ESPConfig]\nESPid=Fridge\n[Server]\nPort=%1\nAuto=1\n"
+                                 "[Alarm]\ncbHigh=1\nedHigh=20.0\nSendMail=1\n"
+                                 "[Email]\nHost=127.0.0.1\nMailPort=%2\nEmailTo=ops@example.test\n"
+                                 "EmailFrom=alarm@kelvora.test\n")
+                      .arg(port)
+                      .arg(ntohs(host.sin_port))
+                      .toLatin1());
+    }
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("KELVORA_LOCAL_IP"), QStringLiteral("127.0.0.1"));
+    proc.setProcessEnvironment(env);
+    proc.setWorkingDirectory(dir.path());
+    proc.start(exe, {});
+    ASSERT_TRUE(proc.waitForStarted());
+    ASSERT_TRUE(proc.waitForReadyRead(20000));
+
+    // The reading raises the alarm: its e-mail now waits for the silent host.
+    const kelvora::sender::Target target{"127.0.0.1", port, {}};
+    kelvora::sender::Sender sender(target, "Fridge");
+    kelvora::sender::HttpResult reply;
+    for (int attempt = 0; attempt < 100 && !reply.ok; ++attempt)
+        reply = sender.sendData({"25.0", "3.90", "-67", ""}); // until the server listens
+    ASSERT_EQ(reply.status, 200) << reply.error;
+    EXPECT_LT(reply.seconds, 1.0);
+    // A request for the FIFO, and a client that never finishes its request.
+    const kelvora::sender::HttpResult fifo =
+        kelvora::sender::httpRequest("http://127.0.0.1:" + std::to_string(port) + "/pipe.htm");
+    EXPECT_EQ(fifo.status, 404) << fifo.error;
+    const int slow = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<uint16_t>(port));
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(slow, reinterpret_cast<sockaddr *>(&server), sizeof server), 0);
+    ::send(slow, "GET /sample.htm HTTP/1.1\r\n", 26, MSG_NOSIGNAL);
+
+    QElapsedTimer closing;
+    closing.start();
+    proc.terminate(); // SIGTERM
+    ASSERT_TRUE(proc.waitForFinished(20000));
+    EXPECT_LT(closing.elapsed(), 6000) << "the close waited for the mail host or a request";
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("kelvora.ini"))).contains("edHigh=20.0"));
+    ::close(slow);
+    ::close(silent);
 }

@@ -4,12 +4,14 @@
 // (Debian's influxd, started here on 127.0.0.1 with temporary folders) answers a /write of one
 // point the same way: one new connection per request, its write-ahead log synced per write.
 //
-//   bench_latency [requests per server, default 1000] [history data file]
+//   bench_latency [requests per server, default 1000] [history data file] [--busy N]
 //                                                       (run it from a folder on a real disk)
 //
 // The two servers take turns in blocks of 50 requests so that both see the same machine load.
 // Kelvora's blocks alternate between the highchart page off and on (made after every reading,
-// over the last 60 days of the history file when one is given, else the last day).
+// over the last 60 days of the history file when one is given, else the last day). --busy N
+// adds N busy loops (one per core loads the machine fully) for the whole run, the state of a
+// desktop that is also doing other work.
 #include "app/Application.h"
 #include "core/LocaleFormat.h"
 
@@ -25,8 +27,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace kelvora;
@@ -107,13 +112,21 @@ private:
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    const int requests = argc > 1 ? std::max(50, std::atoi(argv[1])) : 1000;
+    int busyLoops = 0;
+    QStringList positional;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--busy") == 0 && i + 1 < argc)
+            busyLoops = std::max(0, std::atoi(argv[++i]));
+        else
+            positional << QString::fromLocal8Bit(argv[i]);
+    }
+    const int requests = positional.size() > 0 ? std::max(50, positional[0].toInt()) : 1000;
 
     // Folders on the disk the benchmark runs from, not /tmp (often a RAM disk, where a flush
     // to disk costs nothing).
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/kelvora-bench-XXXXXX"));
     const int kelvoraPort = freeLoopbackPort();
-    const QString history = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString history = positional.value(1);
     {
         QFile ini(dir.filePath(QStringLiteral("kelvora.ini")));
         ini.open(QIODevice::WriteOnly);
@@ -148,6 +161,16 @@ int main(int argc, char **argv) {
     if (!haveInflux)
         std::fprintf(stderr, "influxd did not start; measuring Kelvora alone\n");
 
+    // Busy loops at the same priority as both servers, for the whole measurement.
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> loops;
+    for (int i = 0; i < busyLoops; ++i)
+        loops.emplace_back([&busy] {
+            volatile unsigned long spin = 0;
+            while (busy.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+
     const std::string kelvoraUrl = "http://127.0.0.1:" + std::to_string(kelvoraPort) +
                                    "/?id=Bench&leftaxis=21.50&rightaxis=3.92&rssi=-67";
     const std::string influxUrl = influx.base() + "/write?db=bench&precision=s";
@@ -181,8 +204,13 @@ int main(int argc, char **argv) {
         }
     }
 
-    std::printf("Sender's wait for its reply, %d requests each, a new connection per request\n",
-                requests);
+    busy = false;
+    for (std::thread &loop : loops)
+        loop.join();
+
+    std::printf("Sender's wait for its reply, %d requests each, a new connection per request, "
+                "%d busy loops\n",
+                requests, busyLoops);
     std::printf("%-34s %10s %10s %10s\n", "", "median ms", "p99 ms", "failures");
     std::printf("%-34s %10.3f %10.3f %10d\n", "Kelvora data request (fdatasync)",
                 ours.percentile(50), ours.percentile(99), ours.failures);

@@ -136,3 +136,60 @@ TEST(ProgramProcess, SigtermClosesThroughTheCloseSequence) {
               QFile::Permissions());
     EXPECT_TRUE(QDir(dir.filePath("Web/js")).exists());
 }
+
+TEST(ProgramProcess, ChosenFolderFromTheCommandLineOrTheEnvironment) {
+    struct Case {
+        const char *what;
+        bool viaArgument;
+    };
+    for (const Case c : {Case{"--portable DIR", true}, Case{"KELVORA_HOME", false}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(QStringLiteral("state/kelvora"));
+        QProcess proc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KELVORA_LOCAL_IP"), QStringLiteral("127.0.0.1"));
+        if (!c.viaArgument)
+            env.insert(QStringLiteral("KELVORA_HOME"), chosen);
+        proc.setProcessEnvironment(env);
+        QStringList args{QStringLiteral("--headless")};
+        if (c.viaArgument)
+            args << QStringLiteral("--portable") << chosen;
+        proc.start(QStringLiteral(KELVORA_EXECUTABLE), args);
+        ASSERT_TRUE(proc.waitForStarted());
+        ASSERT_TRUE(proc.waitForReadyRead(20000));
+        const QString notice = QString::fromLocal8Bit(proc.readLine());
+        EXPECT_TRUE(notice.contains("chosen folder " + chosen)) << notice.toStdString();
+        proc.terminate();
+        ASSERT_TRUE(proc.waitForFinished(20000));
+        EXPECT_TRUE(QFileInfo::exists(chosen + "/kelvora.ini"));
+        EXPECT_TRUE(QFileInfo::exists(chosen + "/Web/js/highstock.js"));
+        EXPECT_TRUE(QDir(chosen + "/Data").exists());
+    }
+}
+
+TEST(ProgramProcess, HelpAndVersionNeedNoDisplayAndMistakesFail) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char *says;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, "Kelvora 1."},
+        {{"--help"}, 0, "--portable <folder>"},
+        {{"--no-such-option"}, 2, "no-such-option"},
+    };
+    for (const Case &c : cases) {
+        QProcess proc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":none")); // would fail if opened
+        proc.setProcessEnvironment(env);
+        proc.start(QStringLiteral(KELVORA_EXECUTABLE), c.args);
+        ASSERT_TRUE(proc.waitForFinished(20000));
+        EXPECT_EQ(proc.exitCode(), c.exitCode) << c.args.join(' ').toStdString();
+        const QString out =
+            QString::fromLocal8Bit(proc.readAllStandardOutput() + proc.readAllStandardError());
+        EXPECT_TRUE(out.contains(QLatin1String(c.says))) << out.toStdString();
+    }
+}

@@ -15,7 +15,9 @@ rm -f "$root"/tmp/kelvora*.deb
 cp "$top"/build/packages/kelvora*.deb "$root/tmp/"
 inroot() { chroot "$root" "$@"; }
 inroot id ann >/dev/null 2>&1 || inroot useradd -m -s /bin/sh ann
-inroot apt-get install -y -qq --no-install-recommends /tmp/kelvora_*_amd64.deb >/dev/null
+main=$(basename "$top"/build/packages/kelvora_*_amd64.deb)
+scripts=$(basename "$top"/build/packages/kelvora-page-scripts_*_all.deb)
+inroot apt-get install -y -qq --no-install-recommends "/tmp/$main" >/dev/null
 
 # Starts kelvora as ann (no display), waits for its start-up lines, closes it with SIGTERM.
 run_as_ann() {
@@ -40,7 +42,7 @@ stat -c '%U %a %n' "$root/home/ann/.config/kelvora/kelvora.ini" | tee /dev/stder
 [ ! -e "$root/usr/bin/kelvora.ini" ] || fail "settings written next to the executable"
 
 echo "== with kelvora-page-scripts"
-inroot apt-get install -y -qq --no-install-recommends /tmp/kelvora-page-scripts_*_all.deb >/dev/null
+inroot apt-get install -y -qq --no-install-recommends "/tmp/$scripts" >/dev/null
 run_as_ann || fail "kelvora did not close cleanly: $(cat "$root/tmp/kelvora.err")"
 cmp "$root/home/ann/.local/share/kelvora/Web/js/highstock.js" \
     "$root/usr/share/kelvora/js/highstock.js" || fail "page scripts not copied"

@@ -35,8 +35,8 @@ run_as_ann || fail "kelvora did not close cleanly: $(cat "$root/tmp/kelvora.err"
 grep -q "per-user folders /home/ann/.config/kelvora" "$root/tmp/kelvora.out" ||
     fail "the start-up line does not name the per-user folders"
 grep -q "kelvora-page-scripts" "$root/tmp/kelvora.out" || fail "no note on the missing page scripts"
-stat -c '%U %a %n' "$root/home/ann/.config/kelvora/kelvora.ini" | tee /dev/stderr |
-    grep -q '^ann 600 ' || fail "settings file not ann's, mode 600"
+owner=$(stat -c '%u %a' "$root/home/ann/.config/kelvora/kelvora.ini")
+[ "$owner" = "$(inroot id -u ann) 600" ] || fail "settings file not ann's with mode 600: $owner"
 [ -d "$root/home/ann/.local/share/kelvora/Data" ] || fail "no Data folder in XDG_DATA_HOME"
 [ -f "$root/home/ann/.local/share/kelvora/Web/sample.htm" ] || fail "no sample page in the Web folder"
 [ ! -e "$root/usr/bin/kelvora.ini" ] || fail "settings written next to the executable"

@@ -146,7 +146,9 @@ int main(int argc, char **argv) {
     const int influxPort = freeLoopbackPort();
     const bool haveInflux = influx.start(influxDir.path(), influxPort);
     if (!haveInflux)
-        std::fprintf(stderr, "influxd did not start (bench/setup.sh installs it); measuring Kelvora alone\n");
+        std::fprintf(
+            stderr,
+            "influxd did not start (bench/setup.sh installs it); measuring Kelvora alone\n");
 
     const std::string kelvoraUrl = "http://127.0.0.1:" + std::to_string(kelvoraPort) +
                                    "/?id=Bench&leftaxis=21.50&rightaxis=3.92&rssi=-67";

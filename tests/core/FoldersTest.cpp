@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 using namespace kelvora;
 
 namespace {
@@ -92,30 +90,19 @@ TEST(FolderChoice, EachWayOfChoosingPutsSettingsDataAndHelpInTheirPlaces) {
     }
 }
 
-TEST(FolderChoice, ReadsTheRealFolderAndTheEnvironment) {
+TEST(FolderChoice, TheCommandLineBeatsTheEnvironmentWhichBeatsThePortableFolder) {
     QTemporaryDir dir;
     const QString exe = dir.filePath("bin/kelvora");
     QDir().mkpath(dir.filePath("bin"));
     qputenv("KELVORA_HOME", dir.filePath("fromenv").toUtf8());
-    qputenv("XDG_CONFIG_HOME", dir.filePath("cfg").toUtf8());
     EXPECT_EQ(core::FolderChoice::fromEnvironment(exe, dir.filePath("fromline")).choose().folder,
-              dir.filePath("fromline"))
-        << "the command line beats the environment";
+              dir.filePath("fromline"));
     EXPECT_EQ(core::FolderChoice::fromEnvironment(exe, {}).choose().folder,
               dir.filePath("fromenv"));
     qunsetenv("KELVORA_HOME");
-    EXPECT_EQ(core::FolderChoice::fromEnvironment(exe, {}).choose().layout,
-              core::Paths::Layout::Portable);
-
-    QFile::setPermissions(dir.filePath("bin"), QFile::ReadOwner | QFile::ExeOwner);
-    const core::Paths installed = core::FolderChoice::fromEnvironment(exe, {}).choose();
-    QFile::setPermissions(dir.filePath("bin"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qunsetenv("XDG_CONFIG_HOME");
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write into a read-only folder";
-    EXPECT_EQ(installed.layout, core::Paths::Layout::PerUser);
-    EXPECT_EQ(installed.settingsFile(), dir.filePath("cfg/kelvora/kelvora.ini"));
+    const core::Paths portable = core::FolderChoice::fromEnvironment(exe, {}).choose();
+    EXPECT_EQ(portable.layout, core::Paths::Layout::Portable);
+    EXPECT_EQ(portable.settingsFile(), dir.filePath("bin/kelvora.ini"));
 }
 
 TEST(PageScripts, CopiedFromTheInstalledFolderWhenMissingAndExplainedWhenAbsent) {

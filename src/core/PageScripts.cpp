@@ -1,5 +1,6 @@
 #include "core/PageScripts.h"
 
+#include "core/AtomicFile.h"
 #include "core/EmbeddedFiles.h"
 
 #include <QFile>
@@ -30,12 +31,11 @@ PageScripts PageScripts::install(const Paths &paths) {
             throw FileCreateError(QStringLiteral("Cannot read file \"%1\". %2")
                                       .arg(from, in.errorString())
                                       .toStdString());
-        const QByteArray bytes = in.readAll();
-        QFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
-            throw FileCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                                      .arg(target, out.errorString())
-                                      .toStdString());
+        // Whole or not at all: a cut script written only when missing would never be replaced.
+        QString error;
+        if (!writeFileAtomically(target, in.readAll(), &error))
+            throw FileCreateError(
+                QStringLiteral("Cannot create file \"%1\". %2").arg(target, error).toStdString());
     }
     return status(paths);
 }

@@ -17,6 +17,8 @@ inroot() { chroot "$root" "$@"; }
 inroot id ann >/dev/null 2>&1 || inroot useradd -m -s /bin/sh ann
 main=$(basename "$top"/build/packages/kelvora_*_amd64.deb)
 scripts=$(basename "$top"/build/packages/kelvora-page-scripts_*_all.deb)
+# A root used before: start without the page scripts again.
+inroot dpkg --purge kelvora-page-scripts >/dev/null 2>&1 || true
 inroot apt-get install -y -qq --no-install-recommends "/tmp/$main" >/dev/null
 
 # Starts kelvora as ann (no display), waits for its start-up lines, closes it with SIGTERM.

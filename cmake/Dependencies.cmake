@@ -53,11 +53,15 @@ if(NOT benchmark_FOUND)
     message(FATAL_ERROR "Google Benchmark is missing: apt-get install libbenchmark-dev")
 endif()
 
-# The page scripts come from the npm registry (scripts/setup.sh fetches them); they are
-# embedded at build time and never committed.
+# The page scripts come from the npm registry (scripts/setup.sh fetches them) and are never
+# committed nor built into the program: the build tree keeps a copy in share/kelvora/js, and
+# the install puts them in a package of their own. Without them Kelvora builds and runs; only
+# the highchart page cannot draw.
 set(KELVORA_NPM_DIR ${CMAKE_SOURCE_DIR}/third_party/npm/node_modules)
+set(KELVORA_PAGE_SCRIPTS_FOUND ON)
 foreach(f highcharts/highstock.js jquery/dist/jquery.min.js)
     if(NOT EXISTS ${KELVORA_NPM_DIR}/${f})
-        message(FATAL_ERROR "${KELVORA_NPM_DIR}/${f} is missing: run scripts/setup.sh (npm install in third_party/npm)")
+        message(WARNING "${KELVORA_NPM_DIR}/${f} is missing: run scripts/setup.sh (npm install in third_party/npm); the highchart page will not draw")
+        set(KELVORA_PAGE_SCRIPTS_FOUND OFF)
     endif()
 endforeach()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs everything Kelvora needs on a fresh Debian 12 machine, fetches the pinned page
-# scripts and builds. Run from anywhere; builds into build/ at the top of the checkout.
+# Installs what building, running and testing Kelvora need on a fresh Debian 12 machine (nothing
+# more: the benchmarks' peers come from bench/setup.sh), fetches the pinned page scripts and
+# builds. Run from anywhere; builds into build/ at the top of the checkout.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -13,7 +14,7 @@ packages=(
     fonts-liberation fonts-dejavu-core
     xvfb xauth x11-apps
     python3 python3-aiosmtpd openssl socat curl chromium
-    nginx-light influxdb wrk
+    librsvg2-bin desktop-file-utils appstream dpkg-dev
 )
 # Node.js may come from elsewhere (NodeSource bundles npm); install Debian's only when absent.
 command -v npm >/dev/null || packages+=(nodejs npm)
@@ -28,20 +29,6 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get update -qq
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-# Servers installed here only for the benchmarks must not keep running (nginx would hold port 80,
-# Kelvora's default): the benchmarks start their own copies. A server that was already installed
-# is left as it was.
-for svc in nginx influxdb; do
-    pkg=$svc; [ "$svc" = nginx ] && pkg=nginx-light
-    case " ${missing[*]:-} " in *" $pkg "*) ;; *) continue ;; esac
-    sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
-        $sudo systemctl disable --now "$svc" >/dev/null 2>&1 || true
-    elif command -v service >/dev/null; then
-        $sudo service "$svc" stop >/dev/null 2>&1 || true
-    fi
-done
-
 if [ ! -f third_party/npm/node_modules/highcharts/highstock.js ] ||
    [ ! -f third_party/npm/node_modules/jquery/dist/jquery.min.js ]; then
     (cd third_party/npm && npm install --no-audit --no-fund --loglevel=error)

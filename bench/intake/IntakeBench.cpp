@@ -176,6 +176,11 @@ void compare(const BenchOptions &o, int ourPort, int nginxPort) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const BenchOptions options = parseOptions(argc, argv);
+    // The peers are not part of Kelvora's own setup.
+    if (std::system("command -v wrk >/dev/null && command -v nginx >/dev/null") != 0) {
+        std::fprintf(stderr, "bench_intake needs wrk and nginx: run bench/setup.sh\n");
+        return 1;
+    }
     QTemporaryDir dir;
     const QString web = makeWebFolder(dir);
 
@@ -196,7 +201,7 @@ int main(int argc, char **argv) {
     const int nginxPort = sender::freeLoopbackPort();
     const pid_t nginx = startNginx(dir.path() + "/nginx", web, nginxPort);
     if (nginx <= 0) {
-        std::fprintf(stderr, "cannot start nginx\n");
+        std::fprintf(stderr, "cannot start nginx (bench/setup.sh installs it)\n");
         return 1;
     }
     // Wait until nginx answers before measuring.

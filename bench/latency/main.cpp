@@ -159,7 +159,9 @@ int main(int argc, char **argv) {
     const int influxPort = freeLoopbackPort();
     const bool haveInflux = influx.start(influxDir.path(), influxPort);
     if (!haveInflux)
-        std::fprintf(stderr, "influxd did not start; measuring Kelvora alone\n");
+        std::fprintf(
+            stderr,
+            "influxd did not start (bench/setup.sh installs it); measuring Kelvora alone\n");
 
     // Busy loops at the same priority as both servers, for the whole measurement.
     std::atomic<bool> busy{true};

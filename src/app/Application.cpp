@@ -7,6 +7,7 @@
 #include "intake/WebFolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 namespace kelvora::app {
@@ -57,9 +58,10 @@ void Application::start() {
     // Folders first: the default of the data folder setting depends on whether "Data" exists.
     // core::Paths are absolute throughout, so the current directory is left alone.
     QDir().mkpath(m_paths.dataFolder());
+    QDir().mkpath(QFileInfo(m_paths.settingsFile()).absolutePath());
 
     core::SettingsEnvironment env;
-    env.programFolder = m_paths.programFolder;
+    env.programFolder = m_paths.folder;
     env.dataFolder = m_paths.dataFolder();
     env.localIPv4 = core::localIPv4Address();
     env.now = m_clock.now().time();
@@ -90,7 +92,7 @@ void Application::start() {
     const QString sampleError = m_serverControl.UpDateHTML();
     if (!sampleError.isEmpty())
         Q_EMIT generalError(sampleError);
-    writeEmbeddedFiles(m_paths); // throws core::FileCreateError
+    m_pageScripts = writeEmbeddedFiles(m_paths); // throws core::FileCreateError
     m_started = true;
 
     const QDateTime now = m_clock.now();

@@ -2,6 +2,7 @@
 #include "alarms/AlarmSubsystem.h"
 #include "chart/ChartModel.h"
 #include "core/Clock.h"
+#include "core/PageScripts.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
@@ -40,6 +41,8 @@ public:
     ~Application() override;
 
     const core::Paths &paths() const { return m_paths; }
+    // What the js folder held after the start; the highchart page cannot draw without them.
+    const core::PageScripts &pageScripts() const { return m_pageScripts; }
     const core::Clock &clock() const { return m_clock; }
     const QLocale &locale() const { return m_locale; }
     core::Settings &settings() { return m_settings; }
@@ -98,6 +101,7 @@ private:
     highchart::PageGenerator m_pageGenerator;
     highchart::PageWorker m_pageWorker; // after the generator: stops before it goes
     std::unique_ptr<alarms::AlarmSubsystem> m_alarms;
+    core::PageScripts m_pageScripts;
     bool m_started = false;
     bool m_closed = false;
     QString m_csvDelimiter;

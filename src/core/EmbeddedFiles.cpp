@@ -30,23 +30,13 @@ void createFolders(const Paths &paths) {
     QDir().mkpath(paths.jsFolder());
 }
 
-void writeEmbeddedFiles(const Paths &paths) {
+PageScripts writeEmbeddedFiles(const Paths &paths) {
     const QString help = paths.helpFile();
     if (QFile::exists(help))
         QFile::remove(help);
     if (!QFile::exists(help))
         writeResource(QStringLiteral(":/embedded/help.html"), help);
-
-    const struct {
-        const char *resource;
-        const char *name;
-    } scripts[] = {{":/embedded/highstock.js", "highstock.js"},
-                   {":/embedded/jquery.min.js", "jquery.min.js"}};
-    for (const auto &s : scripts) {
-        const QString target = paths.jsFolder() + QLatin1Char('/') + QLatin1String(s.name);
-        if (!QFile::exists(target))
-            writeResource(QString::fromLatin1(s.resource), target);
-    }
+    return PageScripts::install(paths);
 }
 
 } // namespace kelvora::core

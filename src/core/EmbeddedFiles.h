@@ -1,4 +1,5 @@
 #pragma once
+#include "core/PageScripts.h"
 #include "core/Paths.h"
 
 #include <QString>
@@ -18,8 +19,9 @@ public:
 void createFolders(const Paths &paths);
 
 // Writes the files the program carries: the help file at every start (an old copy is deleted
-// first; when it cannot be deleted it stays), the two page scripts only when missing, so a
-// user's edited copy survives. Throws FileCreateError naming the path and the reason.
-void writeEmbeddedFiles(const Paths &paths);
+// first; when it cannot be deleted it stays). Then copies the page scripts that are missing from
+// their installed copies (PageScripts::install), so a user's edited copy survives, and returns
+// what the js folder holds. Throws FileCreateError naming the path and the reason.
+PageScripts writeEmbeddedFiles(const Paths &paths);
 
 } // namespace kelvora::core

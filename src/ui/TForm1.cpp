@@ -78,6 +78,7 @@ TForm1::TForm1(app::Application &app, bool headless, QWidget *parent)
     connect(&m_app, &app::Application::generalError, this, &TForm1::report);
 
     m_about = new TForm2(this);
+    m_about->setFolderText(m_app.paths().describe());
     m_about->hide();
 
     // Settings pages keep a readable width in a maximised window, over a quiet background.

@@ -13,6 +13,11 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent), ui(new Ui::TForm2) {
     ui->Image1->setPixmap(programIcon().pixmap(52, 48));
 }
 
+void TForm2::setFolderText(const QString &text) {
+    ui->lblFolders->setText(QStringLiteral("Files: ") + text);
+    ui->lblFolders->setToolTip(text);
+}
+
 TForm2::~TForm2() {
     delete ui;
 }

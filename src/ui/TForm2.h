@@ -14,6 +14,9 @@ public:
     explicit TForm2(QWidget *parent = nullptr);
     ~TForm2() override;
 
+    // Names the folders the program uses (e.g. "portable folder /opt/kelvora").
+    void setFolderText(const QString &text);
+
 private:
     Ui::TForm2 *ui;
 };

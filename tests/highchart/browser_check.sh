@@ -42,7 +42,8 @@ INI
 
 # No display: Kelvora runs on the offscreen platform.
 (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
-    KELVORA_LOCAL_IP=127.0.0.1 ./kelvora >"$work/kelvora.log" 2>&1) &
+    KELVORA_LOCAL_IP=127.0.0.1 KELVORA_PAGE_SCRIPTS="$build/share/kelvora/js" \
+    ./kelvora >"$work/kelvora.log" 2>&1) &
 kelvora_pid=$!
 
 base="http://127.0.0.1:$port"

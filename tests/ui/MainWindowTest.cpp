@@ -140,6 +140,18 @@ TEST(AboutBox, CaptionVersionAndButton) {
     EXPECT_EQ(about.findChild<QPushButton *>("Button1")->text(), "OK");
 }
 
+TEST_F(WindowFixture, AboutBoxNamesTheFoldersInUse) {
+    auto *about = window.findChild<ui::TForm2 *>();
+    ASSERT_NE(about, nullptr);
+    const QLabel *folders = about->findChild<QLabel *>("lblFolders");
+    ASSERT_NE(folders, nullptr);
+    EXPECT_TRUE(folders->text().contains("portable folder " + app.paths().folder))
+        << folders->text().toStdString();
+    EXPECT_TRUE(about->rect().contains(folders->geometry())) << "fits the fixed box";
+    if (qEnvironmentVariableIsSet("KELVORA_ABOUT_SHOT"))
+        about->grab().save(qEnvironmentVariable("KELVORA_ABOUT_SHOT"));
+}
+
 TEST_F(WindowFixture, MinimisingGoesToTheTrayOnlyWithTheTrayOption) {
     window.setTrayAvailable([] { return true; });
     window.show();

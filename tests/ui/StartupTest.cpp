@@ -218,3 +218,111 @@ TEST(ProgramProcess, SigtermClosesWithinSecondsWithRequestsInFlight) {
     ::close(slow);
     ::close(silent);
 }
+
+TEST(ProgramProcess, ChosenFolderFromTheCommandLineOrTheEnvironment) {
+    struct Case {
+        const char *what;
+        bool viaArgument;
+    };
+    for (const Case c : {Case{"--portable DIR", true}, Case{"KELVORA_HOME", false}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(QStringLiteral("state/kelvora"));
+        QProcess proc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KELVORA_LOCAL_IP"), QStringLiteral("127.0.0.1"));
+        if (!c.viaArgument)
+            env.insert(QStringLiteral("KELVORA_HOME"), chosen);
+        proc.setProcessEnvironment(env);
+        QStringList args{QStringLiteral("--headless")};
+        if (c.viaArgument)
+            args << QStringLiteral("--portable") << chosen;
+        proc.start(QStringLiteral(KELVORA_EXECUTABLE), args);
+        ASSERT_TRUE(proc.waitForStarted());
+        ASSERT_TRUE(proc.waitForReadyRead(20000));
+        const QString notice = QString::fromLocal8Bit(proc.readLine());
+        EXPECT_TRUE(notice.contains("chosen folder " + chosen)) << notice.toStdString();
+        proc.terminate();
+        ASSERT_TRUE(proc.waitForFinished(20000));
+        EXPECT_TRUE(QFileInfo::exists(chosen + "/kelvora.ini"));
+        EXPECT_TRUE(QFileInfo::exists(chosen + "/Web/js/highstock.js"));
+        EXPECT_TRUE(QDir(chosen + "/Data").exists());
+    }
+}
+
+// An installed copy: the program folder is not writable for the user, so the files go to the
+// user's XDG folders (their usual fallbacks under HOME). Root may write anywhere, so under root
+// the program runs as the user "nobody".
+TEST(ProgramProcess, ReadOnlyProgramFolderKeepsFilesInTheUsersFolders) {
+    QTemporaryDir dir;
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const auto readOnly = open & ~QFile::Permissions(QFile::WriteOwner);
+    QFile::setPermissions(dir.path(), open);
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(bin);
+    QDir().mkpath(home);
+    const QString exe = bin + QStringLiteral("/kelvora");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KELVORA_EXECUTABLE), exe));
+    QFile::setPermissions(exe, readOnly);
+    QFile::setPermissions(bin, readOnly);
+
+    QString program = exe;
+    QStringList args{QStringLiteral("--headless")};
+    if (::geteuid() == 0) {
+        QFile::setPermissions(home, open | QFile::WriteGroup | QFile::WriteOther);
+        args.prepend(exe);
+        args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                           QStringLiteral("--clear-groups")} +
+               args;
+        program = QStringLiteral("setpriv");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "KELVORA_HOME", "DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("KELVORA_LOCAL_IP"), QStringLiteral("127.0.0.1"));
+    QProcess proc;
+    proc.setProcessEnvironment(env);
+    proc.start(program, args);
+    ASSERT_TRUE(proc.waitForStarted());
+    ASSERT_TRUE(proc.waitForReadyRead(20000)) << proc.readAllStandardError().toStdString();
+    const QString notice = QString::fromLocal8Bit(proc.readLine());
+    EXPECT_TRUE(notice.contains("per-user folders " + home + "/.config/kelvora"))
+        << notice.toStdString();
+    proc.terminate();
+    ASSERT_TRUE(proc.waitForFinished(20000));
+    EXPECT_EQ(proc.exitCode(), 0);
+    QFile::setPermissions(bin, open);
+    EXPECT_TRUE(QFileInfo::exists(home + "/.config/kelvora/kelvora.ini"));
+    EXPECT_TRUE(QDir(home + "/.local/share/kelvora/Data").exists());
+    EXPECT_TRUE(QFileInfo::exists(home + "/.local/share/kelvora/Web/js/highstock.js"));
+    EXPECT_FALSE(QFileInfo::exists(bin + "/kelvora.ini"));
+}
+
+TEST(ProgramProcess, HelpAndVersionNeedNoDisplayAndMistakesFail) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char *says;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, "Kelvora 1."},
+        {{"--help"}, 0, "--portable <folder>"},
+        {{"--no-such-option"}, 2, "no-such-option"},
+    };
+    for (const Case &c : cases) {
+        QProcess proc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":none")); // would fail if opened
+        proc.setProcessEnvironment(env);
+        proc.start(QStringLiteral(KELVORA_EXECUTABLE), c.args);
+        ASSERT_TRUE(proc.waitForFinished(20000));
+        EXPECT_EQ(proc.exitCode(), c.exitCode) << c.args.join(' ').toStdString();
+        const QString out =
+            QString::fromLocal8Bit(proc.readAllStandardOutput() + proc.readAllStandardError());
+        EXPECT_TRUE(out.contains(QLatin1String(c.says))) << out.toStdString();
+    }
+}

@@ -10,8 +10,8 @@
 #include "BenchFigures.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
-#include "platform/FileSystem.h"
 #include "core/SharedState.h"
+#include "platform/FileSystem.h"
 #include "store/CsvConverter.h"
 #include "store/Recorder.h"
 #include "store/Retention.h"
@@ -71,11 +71,22 @@ int main(int argc, char **argv) {
     const QString ours = dir.filePath(QStringLiteral("kelvora.csv"));
     const QString theirs = dir.filePath(QStringLiteral("mlr.csv"));
     const QStringList mlrArgs = {
-        "--icsv", "--implicit-csv-header", "--ifs", QStringLiteral("\x01"), "--ocsvlite",
-        "--ofs", ",", "--ors", "crlf", "label",
+        "--icsv",
+        "--implicit-csv-header",
+        "--ifs",
+        QStringLiteral("\x01"),
+        "--ocsvlite",
+        "--ofs",
+        ",",
+        "--ors",
+        "crlf",
+        "label",
         QStringLiteral("Date-Time,Temperature (\u00b0c),Battery Volts,High Temp. Alarm,"
                        "Low Temp. Alarm,Low Battery Volts Alarm"),
-        "then", "put", "${Date-Time} = strftime(${Date-Time}, \"%a %d %b %Y-%H:%M\")", history};
+        "then",
+        "put",
+        "${Date-Time} = strftime(${Date-Time}, \"%a %d %b %Y-%H:%M\")",
+        history};
     std::vector<double> csvMs, mlrMs;
     bool haveMlr = true;
     for (int i = 0; i < rounds; ++i) {
@@ -98,8 +109,7 @@ int main(int argc, char **argv) {
     if (haveMlr) {
         const bool same = readAll(ours) == readAll(theirs);
         std::printf("mlr median              %.1f ms (mlr / Kelvora = %.1f), outputs %s\n",
-                    median(mlrMs), median(mlrMs) / median(csvMs),
-                    same ? "identical" : "DIFFER");
+                    median(mlrMs), median(mlrMs) / median(csvMs), same ? "identical" : "DIFFER");
     }
 
     // The trim: a fresh copy of the history each round (not timed), 30 days kept.
@@ -122,9 +132,8 @@ int main(int argc, char **argv) {
             QString ignored;
             platform::syncFile(data, &ignored);
             cpMs.push_back(timeMs([&] { run("cp", {history, copy}); }));
-            trimMs.push_back(timeMs([&] {
-                report = store::Retention::trimFile(data, backup, now, days, recorder);
-            }));
+            trimMs.push_back(timeMs(
+                [&] { report = store::Retention::trimFile(data, backup, now, days, recorder); }));
         }
         std::printf("trim, %4d days, median  %.1f ms (kept %lld, removed %lld)\n", days,
                     median(trimMs), static_cast<long long>(report.kept),

@@ -27,8 +27,7 @@ CsvConverter::CsvConverter(const CsvFormat &format)
       m_delimiter(format.delimiter.isEmpty() ? ',' : format.delimiter.at(0).toLatin1()) {}
 
 QString CsvConverter::delimiterFor(const QLocale &locale) {
-    return locale.decimalPoint() == QLatin1String(",") ? QStringLiteral(";")
-                                                       : QStringLiteral(",");
+    return locale.decimalPoint() == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");
 }
 
 std::string CsvConverter::header() const {
@@ -50,11 +49,9 @@ void CsvConverter::appendRow(std::string_view line, std::string &out) {
             break;
         }
     }
-    const qint64 stamp =
-        first == std::string_view::npos ? 0 : stampOrZero(line.substr(0, first));
+    const qint64 stamp = first == std::string_view::npos ? 0 : stampOrZero(line.substr(0, first));
     m_stamps.append(stamp, out);
-    const std::string_view rest =
-        first == std::string_view::npos ? line : line.substr(first);
+    const std::string_view rest = first == std::string_view::npos ? line : line.substr(first);
     const std::size_t start = out.size();
     out.append(rest);
     for (std::size_t i = start; i < out.size(); ++i)
@@ -104,8 +101,8 @@ std::string CsvConverter::convert(std::string_view text) {
     return all;
 }
 
-bool CsvConverter::convertToSink(const QString &dataPath, const CsvFormat &format,
-                                 const Sink &sink, QString *error, const Progress &progress) {
+bool CsvConverter::convertToSink(const QString &dataPath, const CsvFormat &format, const Sink &sink,
+                                 QString *error, const Progress &progress) {
     CsvConverter converter(format);
     if (!QFileInfo::exists(dataPath)) {
         if (!sink(converter.header())) {
@@ -132,8 +129,7 @@ bool CsvConverter::convertToSink(const QString &dataPath, const CsvFormat &forma
 }
 
 bool CsvConverter::convertFile(const QString &dataPath, const QString &csvPath,
-                               const CsvFormat &format, QString *error,
-                               const Progress &progress) {
+                               const CsvFormat &format, QString *error, const Progress &progress) {
     core::AtomicFileWriter out(csvPath);
     QString readError;
     const bool converted =

@@ -49,8 +49,7 @@ public:
     // `csvPath` with the result through a temporary file. False with `error` on failure; the
     // file at `csvPath` is then as it was.
     static bool convertFile(const QString &dataPath, const QString &csvPath,
-                            const CsvFormat &format, QString *error,
-                            const Progress &progress = {});
+                            const CsvFormat &format, QString *error, const Progress &progress = {});
     // The same conversion into a sink; false with `error` when the file cannot be read or the
     // sink refused a piece.
     static bool convertToSink(const QString &dataPath, const CsvFormat &format, const Sink &sink,

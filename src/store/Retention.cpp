@@ -122,8 +122,8 @@ bool writeTrimBackup(const QString &dataPath, const QString &backupPath, std::st
     const QString temporary = backupPath + QStringLiteral(".trim-new");
     QFile::remove(temporary);
     QString ignored;
-    linked = platform::syncFile(dataPath, &ignored) &&
-             platform::hardLink(dataPath, temporary, &ignored);
+    linked =
+        platform::syncFile(dataPath, &ignored) && platform::hardLink(dataPath, temporary, &ignored);
     if (linked) {
         if (platform::replaceFile(temporary, backupPath, error)) {
             // A rename between two names of one file leaves both; the spare one goes.

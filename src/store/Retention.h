@@ -69,7 +69,9 @@ public:
     // visible, rebuild it from the new file. A failed rebuild is reported (restoreFailed).
     void retentionModeClicked();
     // Whether the main window is visible (the rebuild waits for it); false without a window.
-    void setWindowVisibleQuery(std::function<bool()> visible) { m_windowVisible = std::move(visible); }
+    void setWindowVisibleQuery(std::function<bool()> visible) {
+        m_windowVisible = std::move(visible);
+    }
 
     // Label21's caption for a number of trim days.
     static QString trimDaysCaption(int days);

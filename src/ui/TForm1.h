@@ -24,6 +24,10 @@ class ServerPanel;
 namespace kelvora::senderconfig {
 class SenderConfigPage;
 }
+namespace kelvora::store {
+class CsvPanel;
+class DataBackupPanel;
+} // namespace kelvora::store
 
 namespace Ui {
 class TForm1;
@@ -58,6 +62,8 @@ public:
     chart::ChartWidget *chart() const { return m_chart; }
     chart::ChartImage *chartImage() const { return m_chartImage; }
     alarms::NotificationPage *notificationPage() const { return m_notificationPage; }
+    store::DataBackupPanel *dataBackupPanel() const { return m_dataPanel; }
+    store::CsvPanel *csvPanel() const { return m_csvPanel; }
 
     // The application's general error report: a message box, or stderr without a display.
     void report(const QString &text);
@@ -87,6 +93,7 @@ private:
     void setupChart();
     void setupServer();
     void setupSenderConfig();
+    void setupStore();  // the data backup group, the CSV controls, the trim's status
     void setupAlarms(); // once the alarm subsystem exists (after the Settings are loaded)
 
     app::Application &m_app;
@@ -99,6 +106,8 @@ private:
     alarms::NotificationPage *m_notificationPage = nullptr;
     intake::ServerPanel *m_serverPanel = nullptr;
     senderconfig::SenderConfigPage *m_senderPage = nullptr;
+    store::DataBackupPanel *m_dataPanel = nullptr;
+    store::CsvPanel *m_csvPanel = nullptr;
     QLabel *m_panels[4] = {};
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;

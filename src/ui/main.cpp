@@ -1,14 +1,29 @@
 #include "app/Application.h"
+#include "app/ConvertCommand.h"
 #include "core/LocaleFormat.h"
 #include "platform/TerminationSignals.h"
 #include "ui/TForm1.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 
 int main(int argc, char **argv) {
     using namespace kelvora;
+    {
+        // --convert and --help need no window: they run before any display is touched.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (app::ConvertCommand::wanted(arguments)) {
+            QCoreApplication cli(argc, argv);
+            return app::ConvertCommand::run(
+                QCoreApplication::arguments(),
+                core::Paths::forExecutable(QCoreApplication::applicationFilePath()),
+                core::systemLocale(), stdout, stderr);
+        }
+    }
     // Without a display the program runs on the offscreen platform: no window, everything
     // else (server, recording, alarms, published pages) as usual.
     const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") &&

@@ -90,13 +90,13 @@ void CsvPanel::btnConvertClick() {
         m_dialogs.message(QStringLiteral("Not enough data to export."));
         return;
     }
-    const QString data = m_dialogs.openData(m_settings.edDataFile(), m_recorder.DataFilePath());
-    if (data.isEmpty())
+    const QString dataFile = m_dialogs.openData(m_settings.edDataFile(), m_recorder.DataFilePath());
+    if (dataFile.isEmpty())
         return;
-    const QString csv = m_dialogs.saveCsv(QFileInfo(data).absolutePath());
+    const QString csv = m_dialogs.saveCsv(QFileInfo(dataFile).absolutePath());
     if (csv.isEmpty())
         return;
-    convert(data, csv);
+    convert(dataFile, csv);
 }
 
 void CsvPanel::convert(const QString &dataPath, const QString &csvPath) {

@@ -51,7 +51,9 @@ DataBackupPanel::DataBackupPanel(core::Settings &settings, Recorder &recorder, R
             [this](const QString &text, const QColor &colour) {
                 m_ui->Label104->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
                 m_ui->Label104->setText(text);
+                m_ui->Label104->setVisible(!text.isEmpty()); // no empty row while all is well
             });
+    ui.Label104->hide();
     ui.Label48->setText(recorder.DataFilePath());
 }
 

@@ -1,6 +1,6 @@
 #include "store/CsvConverter.h"
 
-#include "core/AtomicFileWriter.h"
+#include "core/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "store/RecordFormat.h"
 
@@ -130,18 +130,19 @@ bool CsvConverter::convertToSink(const QString &dataPath, const CsvFormat &forma
 
 bool CsvConverter::convertFile(const QString &dataPath, const QString &csvPath,
                                const CsvFormat &format, QString *error, const Progress &progress) {
-    core::AtomicFileWriter out(csvPath);
+    core::AtomicFile out(csvPath);
     QString readError;
-    const bool converted =
-        out.open() &&
-        convertToSink(
-            dataPath, format, [&out](std::string_view bytes) { return out.write(bytes); },
-            &readError, progress);
+    const bool converted = convertToSink(
+        dataPath, format,
+        [&out](std::string_view bytes) {
+            return out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        },
+        &readError, progress);
     if (converted && out.commit())
         return true;
     if (error)
-        *error = !out.error().isEmpty()
-                     ? QStringLiteral("Cannot write %1: %2").arg(csvPath, out.error())
+        *error = !out.errorString().isEmpty()
+                     ? QStringLiteral("Cannot write %1: %2").arg(csvPath, out.errorString())
                      : readError;
     return false;
 }

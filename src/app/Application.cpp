@@ -18,6 +18,7 @@ Application::Application(core::Paths paths, const core::Clock &clock, QLocale lo
       m_recorder(m_settings, m_shared, m_clock, m_locale),
       m_plot(m_chartModel, m_recorder, m_settings, m_shared, m_clock, m_locale),
       m_restorer(m_chartModel, m_recorder, m_settings, m_shared, m_locale),
+      m_retention(m_settings, m_recorder, m_restorer, m_chartModel, m_clock, m_locale),
       m_intakeSettings(m_settings), m_handler(m_shared, m_intakeSettings, m_mime,
                                               intake::WebFolder(m_paths.webFolder()), m_locale),
       m_server([this](const intake::HttpRequest &request, intake::HttpReply &reply) {
@@ -85,6 +86,7 @@ void Application::start() {
         m_locale.decimalPoint() == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");
     createFolders(m_paths);
     m_recorder.updateDataFilePath();
+    m_retention.start(); // the trim time counts from here until the next start
     m_serverControl.rebuildServerAddress();
     m_shared.reading.RssiText = QStringLiteral("?");
 

@@ -19,6 +19,7 @@
 #include "senderconfig/SerialLink.h"
 #include "store/Recorder.h"
 #include "store/Restorer.h"
+#include "store/Retention.h"
 
 #include <QLocale>
 #include <QObject>
@@ -52,6 +53,7 @@ public:
     store::Recorder &recorder() { return m_recorder; }
     pipeline::PlotUpdater &plot() { return m_plot; }
     store::Restorer &restorer() { return m_restorer; }
+    store::Retention &retention() { return m_retention; }
     intake::RequestHandler &requestHandler() { return m_handler; }
     intake::HttpServer &server() { return m_server; }
     intake::ServerControl &serverControl() { return m_serverControl; }
@@ -90,6 +92,7 @@ private:
     store::Recorder m_recorder;
     pipeline::PlotUpdater m_plot;
     store::Restorer m_restorer;
+    store::Retention m_retention;
     intake::MimeTable m_mime;
     intake::IntakeSettings m_intakeSettings;
     intake::RequestHandler m_handler;

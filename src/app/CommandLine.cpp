@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/ConvertCommand.h"
+
 #include <QCoreApplication>
 
 namespace kelvora::app {
@@ -34,6 +36,7 @@ CommandLine::CommandLine() {
     m_parser.addHelpOption();
     m_parser.addVersionOption();
     m_parser.addOptions(optionTable());
+    ConvertCommand::addOptions(m_parser); // listed by --help; run before the window starts
 }
 
 CommandLine::Action CommandLine::parse(const QStringList &arguments) {

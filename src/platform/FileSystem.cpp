@@ -42,6 +42,56 @@ void syncDirectoryOf(const QString &filePath) {
 #endif
 }
 
+bool hardLink(const QString &existing, const QString &newPath, QString *error) {
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(existing).constData(), QFile::encodeName(newPath).constData()) !=
+        0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+#else
+    Q_UNUSED(existing)
+    Q_UNUSED(newPath)
+    *error = QStringLiteral("not supported");
+    return false;
+#endif
+}
+
+bool replaceFile(const QString &from, const QString &to, QString *error) {
+#ifdef Q_OS_UNIX
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+#else
+    QFile::remove(to);
+    if (!QFile::rename(from, to)) {
+        *error = QStringLiteral("cannot rename %1").arg(from);
+        return false;
+    }
+    return true;
+#endif
+}
+
+bool syncFile(const QString &path, QString *error) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const bool ok = syncData(fd, error);
+    ::close(fd);
+    return ok;
+#else
+    Q_UNUSED(path)
+    Q_UNUSED(error)
+    return true;
+#endif
+}
+
 QByteArray realPath(const QString &path) {
 #ifdef Q_OS_UNIX
     char resolved[PATH_MAX];

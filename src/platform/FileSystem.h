@@ -17,6 +17,16 @@ bool syncData(int fd, QString *error);
 /// Forces the directory entry of a new file at `filePath` to the disk (best effort).
 void syncDirectoryOf(const QString &filePath);
 
+/// Gives the file at `existing` a second name `newPath` on the same file system. False with
+/// `error` where the system or the file system refuses; callers then copy instead.
+bool hardLink(const QString &existing, const QString &newPath, QString *error);
+
+/// Renames `from` to `to`, replacing `to` in one step where it exists.
+bool replaceFile(const QString &from, const QString &to, QString *error);
+
+/// Forces the data of the file at `path` to the disk.
+bool syncFile(const QString &path, QString *error);
+
 /// The absolute path of `path` with every symbolic link resolved; empty when it does not exist.
 QByteArray realPath(const QString &path);
 

@@ -15,6 +15,8 @@
 #include "highchart/widgets/HighChartTab.h"
 #include "intake/widgets/ServerPanel.h"
 #include "senderconfig/widgets/SenderConfigPage.h"
+#include "store/widgets/CsvPanel.h"
+#include "store/widgets/DataBackupPanel.h"
 #include "ui/AppIcon.h"
 #include "ui/ChartDays.h"
 #include "ui/FirstStartGuide.h"
@@ -61,6 +63,7 @@ TForm1::TForm1(app::Application &app, bool headless, QWidget *parent)
     setupServer();
     setupSenderConfig();
     setupHighChart();
+    setupStore();
     bindSettings();
 
     m_tmrHint = new QTimer(this);
@@ -158,14 +161,6 @@ void TForm1::setupChart() {
     qRegisterMetaType<chart::SignalStrength>();
     connect(&m_app.plot(), &pipeline::PlotUpdater::signalStrengthChanged, m_signal,
             &chart::SignalStrengthView::showStrength);
-    connect(&m_app.recorder(), &store::Recorder::fileSizeTextChanged, ui->Label17,
-            &QLabel::setText);
-    connect(&m_app.recorder(), &store::Recorder::recordingStatus, this,
-            [this](const QString &text, const QColor &colour) {
-                ui->lblRecordingStatus->setStyleSheet(
-                    QStringLiteral("color: %1;").arg(colour.name()));
-                ui->lblRecordingStatus->setText(text);
-            });
     connect(&m_app.restorer(), &store::Restorer::replayFinished, m_chartImage,
             &chart::ChartImage::afterRestore);
     connect(m_chartImage, &chart::ChartImage::message, this, &TForm1::report);
@@ -228,6 +223,32 @@ void TForm1::setupHighChart() {
             });
 }
 
+void TForm1::setupStore() {
+    store::Retention &retention = m_app.retention();
+    m_dataPanel = new store::DataBackupPanel(m_app.settings(), m_app.recorder(), m_app.restorer(),
+                                             retention, ui->TabSheet3);
+    ui->layDataBackup->addWidget(m_dataPanel);
+    m_csvPanel = new store::CsvPanel(m_app.settings(), m_app.recorder(), m_app.clock(),
+                                     m_app.locale(), ui->GroupBox6);
+    ui->layCsv->addWidget(m_csvPanel);
+    m_csvPanel->setPointCount(
+        [this] { return m_app.chartModel().count(chart::SeriesId::Temperature); });
+    connect(ui->btnExport, &QToolButton::clicked, m_csvPanel, &store::CsvPanel::btnExportClick);
+    connect(ui->ExportasCSV1, &QAction::triggered, m_csvPanel, &store::CsvPanel::btnExportClick);
+    retention.setWindowVisibleQuery([this] { return isVisible(); });
+    connect(&retention, &store::Retention::statusTextChanged, this,
+            [this](const QString &text, const QColor &colour) {
+                m_panels[1]->setStyleSheet(
+                    colour.isValid() ? QStringLiteral("color: %1;").arg(colour.name()) : QString());
+                m_panels[1]->setText(text);
+            });
+    connect(&retention, &store::Retention::restoreFailed, this, &TForm1::report);
+    connect(&retention, &store::Retention::trimFailed, this, [this](const QString &text) {
+        if (!m_headless) // without a window the trim has already said it on stderr
+            report(text);
+    });
+}
+
 void TForm1::setupAlarms() {
     alarms::AlarmSubsystem &al = m_app.alarms();
     alarms::AlarmEngine &engine = al.engine;
@@ -271,6 +292,7 @@ void TForm1::setupAlarms() {
     ui->lay_GroupBox3->addWidget(m_alarmPanel);
     connect(m_alarmPanel, &alarms::AlarmPanel::notificationPageRequested, this,
             [this] { ui->PageControl1->setCurrentWidget(ui->TabSheet4); });
+    m_csvPanel->setBeep([&al] { al.siren.beep(); });
 }
 
 void TForm1::report(const QString &text) {
@@ -318,16 +340,14 @@ void TForm1::FormCreate() {
         return;
     }
     setupAlarms();
-    ui->Label48->setText(m_app.recorder().DataFilePath());
+    m_dataPanel->showDataFilePath(m_app.recorder().DataFilePath());
     m_chartImage->startRendering();
     // The same words as after a change of the day count.
     ui->Label22->setText(s.spChartDays() < 2 ? QStringLiteral("day") : QStringLiteral("days"));
-    ui->Label94->setText(QStringLiteral("[ ") + m_app.CsvDelimiter() + QStringLiteral(" ]"));
     const int tab = s.ChartTab();
     ui->PageControl1->setCurrentIndex(tab == kHighchartPage && s.cbHighChart() ? kHighchartPage
                                                                                : kChartPage);
-    ui->Label46->setText(
-        core::formatDateTime(s.CsvDateFormat(), m_app.clock().now(), m_app.locale()));
+    m_csvPanel->ComboBox1Change();
     m_panels[3]->setText(m_app.configLink().statusPanelText());
     m_app.configLink().clearStatus();
     ui->Label8->hide();
@@ -440,8 +460,13 @@ void TForm1::PageControl1Change(int index) {
     m_highChartTab->setActivePage(index == kHighchartPage);
     if (index == kHighchartPage)
         m_highChartTab->TabSheet9Show();
-    if (index == ui->PageControl1->indexOf(ui->TabSheet3))
+    if (index == ui->PageControl1->indexOf(ui->TabSheet3)) {
+        if (auto *server = m_serverPanel->findChild<QWidget *>(QStringLiteral("btnServer")))
+            server->setFocus();
+        m_csvPanel->TabSheet3Show();
         m_app.serverControl().applyServerPasswordMask();
+        m_dataPanel->TabSheet3Show();
+    }
     if (index == ui->PageControl1->indexOf(ui->TabSheet5))
         m_senderPage->TabSheet5Show();
     if (m_alarmPanel && index == ui->PageControl1->indexOf(ui->TabSheet2))

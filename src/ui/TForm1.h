@@ -31,6 +31,10 @@ namespace kelvora::highchart {
 class HighChartPanel;
 class HighChartTab;
 } // namespace kelvora::highchart
+namespace kelvora::store {
+class CsvPanel;
+class DataBackupPanel;
+} // namespace kelvora::store
 
 namespace Ui {
 class TForm1;
@@ -70,6 +74,8 @@ public:
     chart::ChartImage *chartImage() const { return m_chartImage; }
     alarms::NotificationPage *notificationPage() const { return m_notificationPage; }
     alarms::AlarmPanel *alarmPanel() const { return m_alarmPanel; }
+    store::DataBackupPanel *dataBackupPanel() const { return m_dataPanel; }
+    store::CsvPanel *csvPanel() const { return m_csvPanel; }
 
     // The application's general error report: a message box, or stderr without a display.
     void report(const QString &text);
@@ -101,6 +107,7 @@ private:
     void setupChart();
     void setupServer();
     void setupSenderConfig();
+    void setupStore();  // the data backup group, the CSV controls, the trim's status
     void setupAlarms(); // once the alarm subsystem exists (after the Settings are loaded)
     void updateToolbarHints(int page);
     void showFirstStartGuide();
@@ -119,6 +126,8 @@ private:
     senderconfig::SenderConfigPage *m_senderPage = nullptr;
     highchart::HighChartPanel *m_highChartPanel = nullptr;
     highchart::HighChartTab *m_highChartTab = nullptr;
+    store::DataBackupPanel *m_dataPanel = nullptr;
+    store::CsvPanel *m_csvPanel = nullptr;
     QLabel *m_panels[4] = {};
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;

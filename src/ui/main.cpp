@@ -1,12 +1,14 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "core/FolderChoice.h"
+#include "app/ConvertCommand.h"
 #include "core/LocaleFormat.h"
 #include "platform/Privileges.h"
 #include "platform/TerminationSignals.h"
 #include "ui/TForm1.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 
@@ -42,6 +44,17 @@ int answerWithoutRunning(kelvora::app::CommandLine::Action action,
 
 int main(int argc, char **argv) {
     using namespace kelvora;
+    {
+        // --convert needs no window: it runs before any display is touched.
+        const QStringList arguments = argumentList(argc, argv);
+        if (app::ConvertCommand::wanted(arguments)) {
+            QCoreApplication cli(argc, argv);
+            return app::ConvertCommand::run(
+                QCoreApplication::arguments(),
+                core::Paths::forExecutable(QCoreApplication::applicationFilePath()),
+                core::systemLocale(), stdout, stderr);
+        }
+    }
     app::CommandLine commandLine;
     const auto action = commandLine.parse(argumentList(argc, argv));
     if (action != app::CommandLine::Action::Run)

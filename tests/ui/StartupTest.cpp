@@ -3,7 +3,9 @@
 #include "app/Application.h"
 #include "core/EmbeddedFiles.h"
 #include "core/LocaleFormat.h"
+#include "store/widgets/CsvPanel.h"
 #include "ui/TForm1.h"
+#include "ui_CsvPanel.h"
 #include "ui_TForm1.h"
 
 #include <QDir>
@@ -104,7 +106,7 @@ TEST_F(StartFixture, WindowCloseWritesEverySectionAndHonoursStoredChartTab) {
     ui::TForm1 window(app, true);
     window.FormCreate();
     EXPECT_EQ(window.form()->PageControl1->currentIndex(), 0);
-    EXPECT_EQ(window.form()->Label94->text(), "[ , ]");
+    EXPECT_EQ(window.csvPanel()->form()->Label94->text(), "[ , ]");
     EXPECT_FALSE(window.form()->PageControl1->isTabVisible(1)) << "Highchart tab off by default";
     EXPECT_EQ(window.form()->PageControl1->tabText(2), "Configure Chart && Alarms");
     window.form()->spChartDays->clear();

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/Application.h"
+#include "chart/ImageCommands.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -11,7 +12,9 @@ class QTimer;
 
 namespace kelvora::chart {
 class ChartImage;
+class ChartPage;
 class ChartWidget;
+class PageImageOutput;
 class SignalStrengthView;
 } // namespace kelvora::chart
 namespace kelvora::alarms {
@@ -57,6 +60,8 @@ public:
 
     chart::ChartWidget *chart() const { return m_chart; }
     chart::ChartImage *chartImage() const { return m_chartImage; }
+    chart::ChartPage *chartPage() const { return m_chartPage; }
+    chart::PageImageOutput *imageOutput() const { return m_imageOutput; }
     alarms::NotificationPage *notificationPage() const { return m_notificationPage; }
 
     // The application's general error report: a message box, or stderr without a display.
@@ -71,6 +76,15 @@ public Q_SLOTS:
     void Help2Click();
     void tmrHintTimer();
     void updateFileMenus(); // which save, print and copy items fit the active page
+    // The chart image commands of the toolbar and the File and Edit menus.
+    void btnSaveClick();
+    void SaveChartAs1Click();
+    void mnuSaveHighChartClick();
+    void btnPrintClick();
+    void Print2Click();
+    void btnCopyClick();
+    void mnuCopyChartClick();
+    void mnuCopyHighChartClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -85,6 +99,8 @@ private:
     void setupTray();
     void setupToolbar();
     void setupChart();
+    void setupImageCommands();
+    chart::ActivePage activeChartPage() const;
     void setupServer();
     void setupSenderConfig();
     void setupAlarms(); // once the alarm subsystem exists (after the Settings are loaded)
@@ -94,6 +110,8 @@ private:
     QPointer<TForm2> m_about;
     chart::ChartWidget *m_chart = nullptr;
     chart::ChartImage *m_chartImage = nullptr;
+    chart::ChartPage *m_chartPage = nullptr;
+    chart::PageImageOutput *m_imageOutput = nullptr;
     chart::SignalStrengthView *m_signal = nullptr;
     alarms::LostSignalAnimation *m_animation = nullptr;
     alarms::NotificationPage *m_notificationPage = nullptr;

@@ -50,8 +50,8 @@ TEST_F(WindowFixture, ShellHasItsPagesMenusAndStatusPanels) {
         menus << a->text();
     EXPECT_EQ(menus, QStringList({"File", "Edit", "Help"}));
     EXPECT_EQ(window.form()->SaveChartAs1->shortcut(), QKeySequence("Ctrl+S"));
-    EXPECT_EQ(window.form()->Print2->shortcut(), QKeySequence("Ctrl+Alt+P"));
-    EXPECT_EQ(window.form()->Print1->shortcut(), QKeySequence("Ctrl+P"));
+    EXPECT_EQ(window.form()->Print1->shortcut(), QKeySequence("Ctrl+Alt+P"));
+    EXPECT_EQ(window.form()->Print2->shortcut(), QKeySequence("Ctrl+P"));
     EXPECT_EQ(window.form()->mnuCopyChart->shortcut(), QKeySequence("Ctrl+C"));
     EXPECT_EQ(window.statusPanel(0)->width(), 230);
     EXPECT_EQ(window.statusPanel(1)->width(), 170);

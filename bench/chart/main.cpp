@@ -1,12 +1,16 @@
 // Chart frame and chart image timings over a generated history:
 //   bench_chart FILE [--shots DIR]
 // Loads FILE with a 7-day window, then prints the median time of one offscreen chart frame, of
-// a frame after a new reading, of Bitmap with JPEG encoding, and the resident memory. With
-// --shots it also writes a screenshot of the chart widget and the chart image into DIR.
+// a frame after a new reading, of a pan frame (the mouse dragged by a few pixels, with its
+// repaint), of Bitmap with JPEG encoding, and the resident memory. With --shots it also writes
+// into DIR a screenshot of the chart page with the crosshair, one after a pan, the chart image
+// and a picture saved as the user's "Save Chart Image As..." writes it.
 #include "../store/BenchFigures.h"
 #include "chart/ChartModel.h"
 #include "chart/widgets/ChartImage.h"
+#include "chart/widgets/ChartPage.h"
 #include "chart/widgets/ChartWidget.h"
+#include "chart/widgets/PageImageOutput.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
@@ -18,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -73,8 +78,10 @@ int main(int argc, char **argv) {
     recorder.setSyncToDisk(false);
     store::Restorer restorer(model, recorder, settings, shared, locale);
 
-    chart::ChartWidget widget(model, settings);
-    widget.resize(1000, 560);
+    chart::ChartPage page(model, settings);
+    page.resize(1000, 590);
+    chart::ChartWidget &widget = *page.chart();
+    page.show();
     chart::ChartImage image(widget, model, settings, shared, dir.path(), locale);
     const double restoreMs = timeMs([&] { restorer.RestoreData(file); });
     widget.refresh();
@@ -98,10 +105,36 @@ int main(int argc, char **argv) {
     for (int i = 0; i < 15; ++i)
         jpeg.push_back(timeMs([&] { image.Bitmap(image.chartImagePath()); }));
 
+    // A drag to the left and back, 3 pixels per mouse move; each frame is the move with the
+    // repaint it queues.
+    QCoreApplication::processEvents();
+    const QRect plotArea = widget.plotRect();
+    const QPointF start(plotArea.center());
+    auto send = [&widget](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, widget.mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&widget, &e);
+    };
+    int replots = 0;
+    QObject::connect(&widget, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+    std::vector<double> pan;
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    QPointF at = start;
+    for (int i = 0; i < 100; ++i) {
+        at += QPointF(i < 50 ? 3 : -3, 0);
+        pan.push_back(timeMs([&] {
+            send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }));
+    }
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+
     std::printf("history                 %lld points (restore with widget %.1f ms)\n",
                 static_cast<long long>(model.count(chart::SeriesId::Temperature)), restoreMs);
     std::printf("chart frame (7 days)    %.2f ms median, offscreen 1000x560\n", median(frame));
     std::printf("frame after a reading   %.2f ms median\n", median(frameAfterReading));
+    std::printf("pan frame (3 px move)   %.2f ms median, %d repaints for %zu moves\n", median(pan),
+                replots, pan.size());
     std::printf("Bitmap JPEG q100        %.2f ms median (%lld bytes)\n", median(jpeg),
                 static_cast<long long>(QFileInfo(image.chartImagePath()).size()));
     std::printf("resident memory         %.1f MB with the history and the widget\n",
@@ -109,7 +142,23 @@ int main(int argc, char **argv) {
 
     if (shots > 0 && shots + 1 < args.size()) {
         const QDir out(args.at(shots + 1));
-        widget.grab().save(out.filePath("chart-widget.png"));
+        shared.reading.RssiText = "-67";
+        // The crosshair over the middle of the plot.
+        send(QEvent::MouseMove, QPointF(plotArea.center()), Qt::NoButton, Qt::NoButton);
+        QCoreApplication::processEvents();
+        page.grab().save(out.filePath("chart-crosshair.png"));
+        // A drag to the right and upwards: older readings, a lower temperature scale.
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 20; ++i)
+            send(QEvent::MouseMove, start + QPointF(10 * i, -4 * i), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, start + QPointF(200, -80), Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::processEvents();
+        page.grab().save(out.filePath("chart-after-pan.png"));
+        chart::PageImageOutput output(page, shared, out.absolutePath());
+        output.setFileNamePrompt(
+            [&out](QWidget *, const QString &) { return out.filePath("saved-chart.png"); });
+        output.save(chart::ImagePage::Chart);
+        output.copy(chart::ImagePage::Chart);
         QFile::remove(out.filePath("chart1.jpg"));
         QFile::copy(image.chartImagePath(), out.filePath("chart1.jpg"));
         std::printf("screenshots in %s\n", qPrintable(out.absolutePath()));

@@ -1,6 +1,7 @@
 #include "chart/ChartData.h"
 
 #include "chart/LabelRules.h"
+#include "core/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,8 @@ void ChartData::clearSeries() {
     for (auto &s : series)
         s.clear();
     labels.clear();
+    breaks.clear();
+    lastStamp = -1;
 }
 
 void ChartData::reserve(std::size_t points) {
@@ -75,6 +78,49 @@ void ChartData::scrollBottomChecked(double offset) {
 
 void ChartData::updatePanMode(qint64 pagePoints) {
     panMode = count(SeriesId::Temperature) < pagePoints ? PanMode::Vertical : PanMode::Both;
+}
+
+void ChartData::noteReadingStamp(qint64 stamp) {
+    if (lastStamp >= 0 && gapSeconds > 0 && stamp - lastStamp > gapSeconds) {
+        // The stamps count wall-clock seconds: a clock put forward for summer time looks like
+        // an hour's gap. Only then is the real time between the two readings worked out.
+        const qint64 real = core::fromWallClockStamp(stamp).toSecsSinceEpoch() -
+                            core::fromWallClockStamp(lastStamp).toSecsSinceEpoch();
+        if (real > gapSeconds)
+            breaks.push_back(count(SeriesId::Temperature));
+    }
+    lastStamp = stamp;
+}
+
+std::pair<std::vector<qint64>::const_iterator, std::vector<qint64>::const_iterator>
+ChartData::breaksBetween(double lo, double hi) const {
+    auto first = std::lower_bound(breaks.begin(), breaks.end(), lo,
+                                  [](qint64 b, double v) { return static_cast<double>(b) < v; });
+    auto last = std::upper_bound(first, breaks.end(), hi,
+                                 [](double v, qint64 b) { return v < static_cast<double>(b); });
+    return {first, last};
+}
+
+std::pair<qint64, qint64> ChartData::windowIndices(SeriesId id) const {
+    const qint64 n = count(id);
+    const qint64 first = std::max<qint64>(0, static_cast<qint64>(std::ceil(bottom.min)));
+    const qint64 last = std::min<qint64>(n - 1, static_cast<qint64>(std::floor(bottom.max)));
+    if (n == 0 || first > last)
+        return {-1, -1};
+    return {first, last};
+}
+
+qint64 ChartData::GetXValueIndex(SeriesId id, double x) const {
+    const auto [first, last] = windowIndices(id);
+    if (first < 0)
+        return -1;
+    if (!std::isfinite(x))
+        return last;
+    // The x of a point is its index, so the first x right of `x` is found without a scan.
+    const qint64 next = static_cast<qint64>(std::floor(x)) + 1;
+    if (next > last)
+        return last;
+    return std::max(first, next);
 }
 
 } // namespace kelvora::chart

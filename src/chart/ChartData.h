@@ -49,6 +49,11 @@ struct ChartData {
     AxisRange right{2.8, 4.25};
     PanMode panMode = PanMode::Vertical;
     int bottomMarginPercent = 8;
+    // Breaks in the reading lines: index i means no line between point i - 1 and point i,
+    // because the readings were further apart in time than `gapSeconds` (ascending).
+    std::vector<qint64> breaks;
+    qint64 gapSeconds = 900;
+    qint64 lastStamp = -1; // wall-clock stamp of the newest reading, -1 before the first
 
     SeriesValues &values(SeriesId id) { return series[static_cast<int>(id)]; }
     const SeriesValues &values(SeriesId id) const { return series[static_cast<int>(id)]; }
@@ -75,6 +80,19 @@ struct ChartData {
     void scrollBottomChecked(double offset);
     // Vertical only while fewer than a page of readings is plotted.
     void updatePanMode(qint64 pagePoints);
+
+    // Called with a reading's wall-clock stamp before its points are appended: a reading that
+    // comes more than `gapSeconds` after the previous one starts a new piece of line.
+    void noteReadingStamp(qint64 stamp);
+    // Breaks with lo <= index <= hi.
+    std::pair<std::vector<qint64>::const_iterator, std::vector<qint64>::const_iterator>
+    breaksBetween(double lo, double hi) const;
+
+    // First and last index of the points of `id` inside the bottom window; {-1, -1} when none.
+    std::pair<qint64, qint64> windowIndices(SeriesId id) const;
+    // GetXValueIndex: the first point inside the window whose x lies right of `x`, else the
+    // last one inside the window; -1 when the window holds no point.
+    qint64 GetXValueIndex(SeriesId id, double x) const;
 };
 
 } // namespace kelvora::chart

@@ -23,6 +23,7 @@ void ChartModel::setup(const ChartSetup &setup) {
         m_data.left = setup.left;
         m_data.right = setup.right;
         m_data.bottom = {0.0, static_cast<double>(setup.pagePoints)};
+        m_data.gapSeconds = 3 * setup.sampleSeconds;
     }
     notify();
 }
@@ -103,6 +104,11 @@ void ChartModel::appendLabelledPoint(double value, const QString &label) {
 void ChartModel::widenLeftAxis(double v) {
     std::lock_guard lock(m_lock);
     m_data.widenLeftAxis(v);
+}
+
+void ChartModel::noteReadingStamp(qint64 wallClockStamp) {
+    std::lock_guard lock(m_lock);
+    m_data.noteReadingStamp(wallClockStamp);
 }
 
 void ChartModel::followWindow() {
@@ -196,6 +202,7 @@ ChartData ChartModel::replayBase() const {
     d.right = m_data.right;
     d.panMode = m_data.panMode;
     d.bottomMarginPercent = m_data.bottomMarginPercent;
+    d.gapSeconds = m_data.gapSeconds;
     return d;
 }
 

@@ -16,6 +16,7 @@ struct ChartSetup {
     qint64 pagePoints = 288;
     AxisRange left{0.0, 25.0};
     AxisRange right{2.8, 4.25};
+    qint64 sampleSeconds = 300; // a reading further apart than three of these breaks the lines
 };
 
 /// The live chart without widgets: series, axes, window, labels and the plot state (LastHour,
@@ -51,6 +52,7 @@ public:
     void appendPoint(SeriesId id, double value);
     void appendLabelledPoint(double value, const QString &label);
     void widenLeftAxis(double v);
+    void noteReadingStamp(qint64 wallClockStamp);
     void followWindow();
     void updatePanMode();
 
@@ -84,6 +86,16 @@ public:
         m_repaintQueued.store(false);
         std::lock_guard lock(m_lock);
         return f(m_data, m_generation);
+    }
+
+    // Runs `f(ChartData &, qint64 pagePoints)` under the model's lock, then asks for one repaint:
+    // a navigation step changes several axes at once but draws once.
+    template <typename F> void change(F &&f) {
+        {
+            std::lock_guard lock(m_lock);
+            f(m_data, m_pagePoints);
+        }
+        notify();
     }
 
 Q_SIGNALS:

@@ -8,6 +8,7 @@ ChartSetup chartSetupFrom(const core::Settings &settings) {
     ChartSetup s;
     s.pointsPerDay = ChartModel::pointsPerDayFor(settings.spSample());
     s.pagePoints = settings.spChartDays() * s.pointsPerDay;
+    s.sampleSeconds = static_cast<qint64>(settings.spSample()) * 60;
     s.left = {settings.LeftMin(), settings.LeftMax()};
     s.right = {settings.RightMin(), settings.RightMax()};
     return s;

@@ -16,4 +16,9 @@ QString threeDigitText(double value, int decimals, const QLocale &locale) {
     return plain.toString(std::round(value * scale) / scale, 'f', decimals);
 }
 
+QString crosshairLine(const QString &axisTitle, double value, int decimals, const QLocale &locale) {
+    return QLatin1Char(' ') + axisTitle + QStringLiteral(": ") +
+           threeDigitText(value, decimals, locale) + QString(7, QLatin1Char(' '));
+}
+
 } // namespace kelvora::chart

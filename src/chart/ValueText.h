@@ -9,4 +9,8 @@ namespace kelvora::chart {
 /// form is used.
 QString threeDigitText(double value, int decimals, const QLocale &locale);
 
+/// One line of the crosshair read-out: a blank, the axis title, ": ", the value as above and
+/// seven blanks (" Temperature: 21.5       ").
+QString crosshairLine(const QString &axisTitle, double value, int decimals, const QLocale &locale);
+
 } // namespace kelvora::chart

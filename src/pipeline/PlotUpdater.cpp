@@ -21,7 +21,9 @@ PlotUpdater::PlotUpdater(chart::ChartModel &model, store::Recorder &recorder,
 
 void PlotUpdater::PlotAndSave() {
     const core::LatestReading &reading = m_shared.reading;
-    const QString label = m_model.nextLiveLabel(m_clock.now(), m_settings.spChartDays(), m_locale);
+    const QDateTime now = m_clock.now();
+    const QString label = m_model.nextLiveLabel(now, m_settings.spChartDays(), m_locale);
+    m_model.noteReadingStamp(core::wallClockStamp(now));
 
     // One point per series; a set point that is not a number ends the update where it is read.
     m_model.appendLabelledPoint(core::numberOrThrow(m_settings.edBattVolts(), m_locale), label);

@@ -144,6 +144,7 @@ public:
             m_batt = *m_edBatt;
 
         const QString label = labelFor(t);
+        m_data.noteReadingStamp(t);
         if (!label.isEmpty())
             m_data.bottomMarginPercent = 2;
         m_data.appendLabelled(m_batt, label);

@@ -5,6 +5,8 @@
 #include "store/Recorder.h"
 #include "store/Restorer.h"
 
+#include <QApplication>
+
 namespace kelvora::ui {
 
 QString spChartDaysChange(int days, bool windowVisible, chart::ChartModel &model,
@@ -22,6 +24,16 @@ QString spChartDaysChange(int days, bool windowVisible, chart::ChartModel &model
     } catch (...) {
     }
     return word;
+}
+
+void cbVGridClick(bool windowVisible, bool boxPageActive, store::Restorer &restorer,
+                  store::Recorder &recorder) {
+    struct BusyCursor {
+        BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    } busy;
+    if (windowVisible && boxPageActive)
+        restorer.RestoreData(recorder.DataFilePath());
 }
 
 } // namespace kelvora::ui

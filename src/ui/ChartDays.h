@@ -20,4 +20,9 @@ QString spChartDaysChange(int days, bool windowVisible, chart::ChartModel &model
                           store::Restorer &restorer, store::Recorder &recorder,
                           chart::ChartImage &image);
 
+/// cbVGridClick: with the window visible and the page of the box active, the chart is rebuilt
+/// (which also rewrites the chart image with or without the lines), under the busy cursor.
+void cbVGridClick(bool windowVisible, bool boxPageActive, store::Restorer &restorer,
+                  store::Recorder &recorder);
+
 } // namespace kelvora::ui

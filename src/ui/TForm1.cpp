@@ -5,8 +5,11 @@
 #include "alarms/widgets/LostSignalAnimation.h"
 #include "alarms/widgets/NotificationPage.h"
 #include "alarms/widgets/PushPanel.h"
+#include "chart/widgets/ChartAppearancePanel.h"
 #include "chart/widgets/ChartImage.h"
+#include "chart/widgets/ChartPage.h"
 #include "chart/widgets/ChartWidget.h"
+#include "chart/widgets/PageImageOutput.h"
 #include "chart/widgets/SignalGauge.h"
 #include "core/EmbeddedFiles.h"
 #include "core/LocaleFormat.h"
@@ -20,6 +23,7 @@
 #include "ui/AppIcon.h"
 #include "ui/ChartDays.h"
 #include "ui/FirstStartGuide.h"
+#include "ui/ImageButtonHints.h"
 #include "ui/TForm2.h"
 #include "ui_TForm1.h"
 #include "uikit/ContentWidthCap.h"
@@ -69,6 +73,7 @@ TForm1::TForm1(app::Application &app, bool headless, QWidget *parent)
     m_tmrHint = new QTimer(this);
     m_tmrHint->setInterval(2000);
     connect(m_tmrHint, &QTimer::timeout, this, &TForm1::tmrHintTimer);
+    setupImageCommands();
 
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
     connect(ui->Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
@@ -151,8 +156,15 @@ void TForm1::setupTray() {
 }
 
 void TForm1::setupChart() {
-    m_chart = new chart::ChartWidget(m_app.chartModel(), m_app.settings(), ui->TabSheet1);
-    ui->layChart->addWidget(m_chart);
+    m_chartPage = new chart::ChartPage(m_app.chartModel(), m_app.settings(), ui->TabSheet1);
+    ui->layChart->addWidget(m_chartPage);
+    m_chart = m_chartPage->chart();
+    auto *appearance = new chart::ChartAppearancePanel(m_app.settings(), ui->GroupBox8);
+    ui->lay_GroupBox8->addWidget(appearance);
+    connect(appearance, &chart::ChartAppearancePanel::cbVGridClick, this, [this] {
+        cbVGridClick(isVisible(), ui->PageControl1->currentWidget() == ui->TabSheet2,
+                     m_app.restorer(), m_app.recorder());
+    });
     m_chartImage =
         new chart::ChartImage(*m_chart, m_app.chartModel(), m_app.settings(), m_app.shared(),
                               m_app.paths().webFolder(), m_app.locale(), this);
@@ -307,11 +319,11 @@ void TForm1::bindSettings() {
     uikit::bindCheck(ui->cbMinimize, s, Key::cbMinimize);
     uikit::bindCheck(ui->cbStartMinimized, s, Key::cbStartMinimized);
     uikit::bindCheck(ui->cbSampleWeb, s, Key::cbSampleWeb);
-    uikit::bindSpin(ui->spChartDays, s, Key::spChartDays);
     s.onChange(Key::cbMinimize, this, [this] { cbMinimizeClick(); });
     s.onChange(Key::spChartDays, this, [this, &s] {
-        ui->Label22->setText(spChartDaysChange(s.spChartDays(), isVisible(), m_app.chartModel(),
-                                               m_app.restorer(), m_app.recorder(), *m_chartImage));
+        m_chartPage->dayLabel()->setText(spChartDaysChange(s.spChartDays(), isVisible(),
+                                                           m_app.chartModel(), m_app.restorer(),
+                                                           m_app.recorder(), *m_chartImage));
     });
     auto highchartTab = [this, &s] {
         const bool on = s.cbHighChart();
@@ -343,7 +355,8 @@ void TForm1::FormCreate() {
     m_dataPanel->showDataFilePath(m_app.recorder().DataFilePath());
     m_chartImage->startRendering();
     // The same words as after a change of the day count.
-    ui->Label22->setText(s.spChartDays() < 2 ? QStringLiteral("day") : QStringLiteral("days"));
+    m_chartPage->dayLabel()->setText(s.spChartDays() < 2 ? QStringLiteral("day")
+                                                         : QStringLiteral("days"));
     const int tab = s.ChartTab();
     ui->PageControl1->setCurrentIndex(tab == kHighchartPage && s.cbHighChart() ? kHighchartPage
                                                                                : kChartPage);
@@ -532,7 +545,70 @@ void TForm1::Help2Click() {
 void TForm1::tmrHintTimer() {
     m_tmrHint->stop();
     ui->Panel29->hide();
-    ui->Panel30->hide();
+    m_chartPage->copiedNote()->hide();
+}
+
+void TForm1::setupImageCommands() {
+    m_imageOutput =
+        new chart::PageImageOutput(*m_chartPage, m_app.shared(), m_app.paths().webFolder(), this);
+    connect(m_imageOutput, &chart::PageImageOutput::generalError, this, &TForm1::report);
+    connect(m_imageOutput, &chart::PageImageOutput::copiedNoteShown, m_tmrHint,
+            qOverload<>(&QTimer::start));
+    connect(ui->btnSave, &QToolButton::clicked, this, &TForm1::btnSaveClick);
+    connect(ui->SaveChartAs1, &QAction::triggered, this, &TForm1::SaveChartAs1Click);
+    connect(ui->mnuSaveHighChart, &QAction::triggered, this, &TForm1::mnuSaveHighChartClick);
+    connect(ui->btnPrint, &QToolButton::clicked, this, &TForm1::btnPrintClick);
+    connect(ui->Print2, &QAction::triggered, this, &TForm1::btnPrintClick);
+    connect(ui->Print1, &QAction::triggered, this, &TForm1::Print2Click);
+    connect(ui->btnCopy, &QToolButton::clicked, this, &TForm1::btnCopyClick);
+    connect(ui->mnuCopyChart, &QAction::triggered, this, &TForm1::mnuCopyChartClick);
+    connect(ui->mnuCopyHighChart, &QAction::triggered, this, &TForm1::mnuCopyHighChartClick);
+    new ImageButtonHints(
+        ui->btnSave, ui->btnPrint, ui->btnCopy, [this] { return activeChartPage(); }, this);
+}
+
+chart::ActivePage TForm1::activeChartPage() const {
+    switch (ui->PageControl1->currentIndex()) {
+    case kChartPage:
+        return chart::ActivePage::Chart;
+    case kHighchartPage:
+        return chart::ActivePage::Highchart;
+    default:
+        return chart::ActivePage::Other;
+    }
+}
+
+void TForm1::btnSaveClick() {
+    m_imageOutput->save(chart::imagePageFor(activeChartPage(), chart::ImagePage::None));
+}
+
+void TForm1::SaveChartAs1Click() {
+    m_imageOutput->save(chart::imagePageFor(activeChartPage(), chart::ImagePage::Chart));
+}
+
+void TForm1::mnuSaveHighChartClick() {
+    m_imageOutput->save(chart::imagePageFor(activeChartPage(), chart::ImagePage::Highchart));
+}
+
+void TForm1::btnPrintClick() {
+    m_imageOutput->print(chart::imagePageFor(activeChartPage(), chart::ImagePage::Chart));
+}
+
+void TForm1::Print2Click() {
+    m_imageOutput->printSetup(chart::imagePageFor(activeChartPage(), chart::ImagePage::Chart));
+}
+
+void TForm1::btnCopyClick() {
+    m_imageOutput->copy(chart::imagePageFor(activeChartPage(), chart::ImagePage::Highchart));
+    m_imageOutput->showCopiedNote(chart::ImagePage::Chart);
+}
+
+void TForm1::mnuCopyChartClick() {
+    m_imageOutput->copy(chart::imagePageFor(activeChartPage(), chart::ImagePage::Chart));
+}
+
+void TForm1::mnuCopyHighChartClick() {
+    m_imageOutput->copy(chart::imagePageFor(activeChartPage(), chart::ImagePage::Highchart));
 }
 
 } // namespace kelvora::ui

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/Application.h"
+#include "chart/ImageCommands.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -13,7 +14,9 @@ class QTimer;
 
 namespace kelvora::chart {
 class ChartImage;
+class ChartPage;
 class ChartWidget;
+class PageImageOutput;
 class SignalStrengthView;
 } // namespace kelvora::chart
 namespace kelvora::alarms {
@@ -72,6 +75,8 @@ public:
 
     chart::ChartWidget *chart() const { return m_chart; }
     chart::ChartImage *chartImage() const { return m_chartImage; }
+    chart::ChartPage *chartPage() const { return m_chartPage; }
+    chart::PageImageOutput *imageOutput() const { return m_imageOutput; }
     alarms::NotificationPage *notificationPage() const { return m_notificationPage; }
     alarms::AlarmPanel *alarmPanel() const { return m_alarmPanel; }
     store::DataBackupPanel *dataBackupPanel() const { return m_dataPanel; }
@@ -91,6 +96,15 @@ public Q_SLOTS:
     void updateFileMenus(); // which save, print and copy items fit the active page
     // Status panel 1: the retention's "Trimming" and "Last trimmed: " texts.
     void setTrimStatus(const QString &text);
+    // The chart image commands of the toolbar and the File and Edit menus.
+    void btnSaveClick();
+    void SaveChartAs1Click();
+    void mnuSaveHighChartClick();
+    void btnPrintClick();
+    void Print2Click();
+    void btnCopyClick();
+    void mnuCopyChartClick();
+    void mnuCopyHighChartClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -105,6 +119,8 @@ private:
     void setupTray();
     void setupToolbar();
     void setupChart();
+    void setupImageCommands();
+    chart::ActivePage activeChartPage() const;
     void setupServer();
     void setupSenderConfig();
     void setupStore();  // the data backup group, the CSV controls, the trim's status
@@ -118,6 +134,8 @@ private:
     QPointer<TForm2> m_about;
     chart::ChartWidget *m_chart = nullptr;
     chart::ChartImage *m_chartImage = nullptr;
+    chart::ChartPage *m_chartPage = nullptr;
+    chart::PageImageOutput *m_imageOutput = nullptr;
     chart::SignalStrengthView *m_signal = nullptr;
     alarms::LostSignalAnimation *m_animation = nullptr;
     alarms::AlarmPanel *m_alarmPanel = nullptr;

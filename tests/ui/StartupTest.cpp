@@ -1,6 +1,7 @@
 // Start and close sequences: folders, the files the program carries, the Settings file written
 // at every regular close (including SIGTERM on the real executable).
 #include "app/Application.h"
+#include "chart/widgets/ChartPage.h"
 #include "core/EmbeddedFiles.h"
 #include "core/LocaleFormat.h"
 #include "store/widgets/CsvPanel.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include "support/QtPrinters.h"
@@ -109,7 +111,7 @@ TEST_F(StartFixture, WindowCloseWritesEverySectionAndHonoursStoredChartTab) {
     EXPECT_EQ(window.csvPanel()->form()->Label94->text(), "[ , ]");
     EXPECT_FALSE(window.form()->PageControl1->isTabVisible(1)) << "Highchart tab off by default";
     EXPECT_EQ(window.form()->PageControl1->tabText(2), "Configure Chart && Alarms");
-    window.form()->spChartDays->clear();
+    window.chartPage()->daysBox()->clear();
     window.close();
     // The hand-made section keeps its place; the others follow in their own order.
     EXPECT_EQ(sections(), QStringList({"[Chart]", "[ComPort1]", "[ESPConfig]", "[Server]",

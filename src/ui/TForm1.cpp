@@ -237,8 +237,8 @@ void TForm1::setupHighChart() {
 
 void TForm1::setupStore() {
     store::Retention &retention = m_app.retention();
-    m_dataPanel = new store::DataBackupPanel(m_app.settings(), m_app.recorder(), m_app.restorer(),
-                                             retention, ui->TabSheet3);
+    m_dataPanel =
+        new store::DataBackupPanel(m_app.settings(), m_app.recorder(), retention, ui->TabSheet3);
     ui->layDataBackup->addWidget(m_dataPanel);
     m_csvPanel = new store::CsvPanel(m_app.settings(), m_app.recorder(), m_app.clock(),
                                      m_app.locale(), ui->GroupBox6);

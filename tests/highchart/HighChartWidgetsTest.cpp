@@ -174,7 +174,7 @@ TEST(HighChartPanel, TemplateButtonAsksBeforeOverwriting) {
 
 TEST(HighChartTab, ShowsTheNoDataTextAndThenTheDrawnPage) {
     HighChartRig rig;
-    core::writeEmbeddedFiles(core::Paths{rig.dir.path(), rig.dir.filePath("kelvora")});
+    core::writeEmbeddedFiles(core::Paths::inFolder(rig.dir.path(), rig.dir.filePath("kelvora")));
     PageWorker worker(rig.generator);
     HighChartTab tab(rig.generator, worker);
     tab.resize(1100, 520);

@@ -26,7 +26,7 @@ struct PageRig : test::PipelineRig {
     explicit PageRig(QLocale loc = QLocale(QLocale::English, QLocale::UnitedStates))
         : test::PipelineRig(loc, QDateTime(QDate(2024, 6, 15), QTime(14, 30))),
           retention(settings, recorder, restorer, model, clock, locale),
-          csv(settings, recorder, clock, locale), backup(settings, recorder, restorer, retention) {
+          csv(settings, recorder, clock, locale), backup(settings, recorder, retention) {
         settings.set(Key::CsvDateFormat, QStringLiteral("yyyy mm dd-HH:mm"));
         CsvPanel::Dialogs d;
         d.saveCsv = [this](const QString &folder) {

@@ -13,8 +13,8 @@ namespace kelvora::store {
 
 using core::Key;
 
-DataBackupPanel::DataBackupPanel(core::Settings &settings, Recorder &recorder, Restorer &restorer,
-                                 Retention &retention, QWidget *parent)
+DataBackupPanel::DataBackupPanel(core::Settings &settings, Recorder &recorder, Retention &retention,
+                                 QWidget *parent)
     : QWidget(parent), m_settings(settings), m_recorder(recorder),
       m_ui(std::make_unique<Ui::DataBackupPanel>()) {
     m_ui->setupUi(this);
@@ -48,11 +48,13 @@ DataBackupPanel::DataBackupPanel(core::Settings &settings, Recorder &recorder, R
     connect(&recorder, &Recorder::fileSizeTextChanged, ui.Label17, &QLabel::setText);
     connect(&recorder, &Recorder::recordingStatus, this,
             [this](const QString &text, const QColor &colour) {
-                m_ui->lblRecordingStatus->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+                m_ui->lblRecordingStatus->setStyleSheet(
+                    QStringLiteral("color: %1;").arg(colour.name()));
                 m_ui->lblRecordingStatus->setText(text);
-                m_ui->lblRecordingStatus->setVisible(!text.isEmpty()); // no empty row while all is well
+                m_ui->lblRecordingStatus->setVisible(
+                    !text.isEmpty()); // no empty row while all is well
             });
-    ui.Label104->hide();
+    ui.lblRecordingStatus->hide();
     ui.Label48->setText(recorder.DataFilePath());
 }
 

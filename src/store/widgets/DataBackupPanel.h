@@ -24,8 +24,8 @@ class Retention;
 class DataBackupPanel : public QWidget {
     Q_OBJECT
 public:
-    DataBackupPanel(core::Settings &settings, Recorder &recorder, Restorer &restorer,
-                    Retention &retention, QWidget *parent = nullptr);
+    DataBackupPanel(core::Settings &settings, Recorder &recorder, Retention &retention,
+                    QWidget *parent = nullptr);
     ~DataBackupPanel() override;
 
     // The folder browser (GetFolder): a folder's full path, or empty when cancelled.

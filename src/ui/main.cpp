@@ -1,7 +1,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
-#include "core/FolderChoice.h"
 #include "app/ConvertCommand.h"
+#include "core/FolderChoice.h"
 #include "core/LocaleFormat.h"
 #include "platform/Privileges.h"
 #include "platform/TerminationSignals.h"

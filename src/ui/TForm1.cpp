@@ -551,6 +551,8 @@ void TForm1::tmrHintTimer() {
 void TForm1::setupImageCommands() {
     m_imageOutput =
         new chart::PageImageOutput(*m_chartPage, m_app.shared(), m_app.paths().webFolder(), this);
+    // The highchart page is saved, printed and copied as it is shown in its tab.
+    m_imageOutput->setHighchartPanel(m_highChartTab, ui->Panel29);
     connect(m_imageOutput, &chart::PageImageOutput::generalError, this, &TForm1::report);
     connect(m_imageOutput, &chart::PageImageOutput::copiedNoteShown, m_tmrHint,
             qOverload<>(&QTimer::start));

@@ -10,10 +10,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 using namespace kelvora;
 using namespace kelvora::alarms;
 
 namespace {
+
+// Qt Multimedia 6.4 can deadlock at process exit: the sound sample cache's destructor waits for
+// its loader thread while that thread waits for the cache's lock. Once every test has run, this
+// ends the process with the tests' result before the static destructors run.
+class ExitBeforeTheSampleCache : public ::testing::Environment {
+public:
+    void TearDown() override {
+        std::atexit([] {
+            std::fflush(nullptr);
+            ::_exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+        });
+    }
+};
+const auto *const kExitGuard = ::testing::AddGlobalTestEnvironment(new ExitBeforeTheSampleCache);
 
 quint32 le32(const QByteArray &b, int at) {
     return qFromLittleEndian<quint32>(b.constData() + at);

@@ -3,6 +3,7 @@
 #include "alarms/widgets/NotificationPage.h"
 #include "alarms/widgets/PushPanel.h"
 #include "app/Application.h"
+#include "chart/widgets/ChartPage.h"
 #include "chart/widgets/ChartWidget.h"
 #include "chart/widgets/SignalGauge.h"
 #include "intake/ServerControl.h"
@@ -295,7 +296,7 @@ TEST_F(WindowFixture, ToolbarSignalAndStartTexts) {
     EXPECT_EQ(view->gauge()->colour(), green) << "only the bar moves";
     EXPECT_EQ(view->caption()->text(), "-100 dBm");
 
-    EXPECT_EQ(window.findChild<QLabel *>("Label22")->text(), "day");
+    EXPECT_EQ(window.findChild<chart::ChartPage *>()->dayLabel()->text(), "day");
     EXPECT_EQ(window.findChildren<QLabel *>("Label104").size(), 1) << "one widget per name";
     EXPECT_NE(window.findChild<QLabel *>("lblRecordingStatus"), nullptr);
 }
@@ -359,7 +360,7 @@ TEST(MainWindowStart, NoGuideOnceTheSettingsExist) {
     ui::TForm1 window{app, true};
     window.FormCreate();
     EXPECT_EQ(window.findChild<ui::FirstStartGuide *>(), nullptr);
-    EXPECT_EQ(window.findChild<QLabel *>("Label22")->text(), "days");
+    EXPECT_EQ(window.findChild<chart::ChartPage *>()->dayLabel()->text(), "days");
 }
 
 TEST_F(WindowFixture, WithoutANotificationAreaMinimisingKeepsTheWindowReachable) {

@@ -51,6 +51,30 @@ qint64 readStamp(std::string_view field) {
     return value;
 }
 
+bool isTimeStamp(std::string_view field) {
+    if (field.empty() || field.size() > 18)
+        return false;
+    for (const char c : field)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+bool isPlainNumber(std::string_view field) {
+    std::size_t i = !field.empty() && field[0] == '-' ? 1 : 0;
+    bool digits = false, separator = false;
+    for (; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if ((c == '.' || c == ',') && !separator)
+            separator = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
 NumberReader::NumberReader(const QLocale &locale) : m_locale(locale) {
     const QString point = locale.decimalPoint();
     m_asciiPoint = point.size() == 1 && point.at(0).unicode() < 0x80;

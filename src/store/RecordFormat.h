@@ -25,6 +25,12 @@ int splitRecordLine(std::string_view line, std::string_view *fields, int maxFiel
 /// A time stamp field; one that is not a whole number counts as 0.
 qint64 readStamp(std::string_view field);
 
+/// Whether a field is a time stamp as the recording writes it: 1 to 18 digits, nothing else.
+bool isTimeStamp(std::string_view field);
+/// Whether a field is a number as the recording writes it: an optional minus sign, digits and
+/// at most one decimal point or comma (the separator of the system that wrote the file).
+bool isPlainNumber(std::string_view field);
+
 /// Reads numbers written with the locale's decimal separator, as core::parseNumber does, without
 /// building a QString for the plain forms ("-12", "21.5") that make up nearly every data file.
 class NumberReader {

@@ -32,11 +32,21 @@ namespace {
 constexpr qint64 SecsPerDay = 86400;
 constexpr qint64 JulianDayOf1970 = 2440588;
 constexpr int MaxFields = 6;
+// One more than a Record holds, so that a line with too many fields is seen as such.
+constexpr int SplitFields = MaxFields + 1;
 
-// A line is replayed when it holds a time stamp and both values, with or without the three
-// set points; anything else (an empty value shifts the fields) is left out.
-bool isRecord(int fields) {
-    return fields == 3 || fields >= MaxFields;
+// A line is replayed only when it is a whole Record: 3 or 6 fields (an empty value shifts the
+// fields, two lines glued together make more), a time stamp of digits only and number fields
+// that are plain numbers. Anything else is left out and counted.
+bool isRecord(const std::string_view *fields, int count) {
+    if (count != 3 && count != MaxFields)
+        return false;
+    if (!isTimeStamp(fields[0]))
+        return false;
+    for (int i = 1; i < count; ++i)
+        if (!isPlainNumber(fields[i]))
+            return false;
+    return true;
 }
 
 // Walks the lines of a buffer; a line ends at LF, a CR before it is dropped.
@@ -82,13 +92,13 @@ qint64 floorDiv(qint64 a, qint64 b) {
 
 // The time stamp of the first and the last record of the buffer.
 std::pair<qint64, qint64> firstAndLastStamp(std::string_view text) {
-    std::string_view fields[MaxFields];
+    std::string_view fields[SplitFields];
     qint64 first = 0, last = 0;
     bool any = false;
     LineCursor lines(text);
     std::string_view line;
     while (lines.next(line)) {
-        if (isRecord(splitRecordLine(line, fields, MaxFields))) {
+        if (isRecord(fields, splitRecordLine(line, fields, SplitFields))) {
             first = readStamp(fields[0]);
             any = true;
             break;
@@ -102,7 +112,7 @@ std::pair<qint64, qint64> firstAndLastStamp(std::string_view text) {
         std::string_view l = text.substr(start, end - start);
         while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
             l.remove_suffix(1);
-        if (isRecord(splitRecordLine(l, fields, MaxFields))) {
+        if (isRecord(fields, splitRecordLine(l, fields, SplitFields))) {
             last = readStamp(fields[0]);
             break;
         }
@@ -270,12 +280,12 @@ RestoreResult Restorer::RestoreData(const QString &path) {
     Replay replay(data, reader, m_locale, chartDays, m_restoreLastHour);
     replay.setSetPoints(*high, *low, core::parseNumber(m_settings.edBattVolts(), m_locale));
 
-    std::string_view fields[MaxFields];
+    std::string_view fields[SplitFields];
     LineCursor lines(text);
     std::string_view line;
     while (lines.next(line)) {
-        const int count = splitRecordLine(line, fields, MaxFields);
-        if (!isRecord(count)) {
+        const int count = splitRecordLine(line, fields, SplitFields);
+        if (!isRecord(fields, count)) {
             ++result.skipped;
             continue;
         }

@@ -173,6 +173,9 @@ void TForm1::setupChart() {
     qRegisterMetaType<chart::SignalStrength>();
     connect(&m_app.plot(), &pipeline::PlotUpdater::signalStrengthChanged, m_signal,
             &chart::SignalStrengthView::showStrength);
+    if (m_headless)
+        connect(&m_app.recorder(), &store::Recorder::failureReport, this,
+                [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     connect(&m_app.restorer(), &store::Restorer::replayFinished, m_chartImage,
             &chart::ChartImage::afterRestore);
     connect(m_chartImage, &chart::ChartImage::message, this, &TForm1::report);

@@ -218,8 +218,8 @@ RestoreResult Restorer::RestoreData(const QString &path) {
     result.daysAvailable = m_daysAvailable;
     Q_EMIT daysAvailableTextChanged(daysAvailableText(m_daysAvailable));
 
-    const auto high = core::parseNumber(m_settings.edHigh(), m_locale);
-    const auto low = core::parseNumber(m_settings.edLow(), m_locale);
+    const auto high = core::parseSettingNumber(m_settings.edHigh(), m_locale);
+    const auto low = core::parseSettingNumber(m_settings.edLow(), m_locale);
     if (!high || !low) {
         m_model.replaceData(std::move(data), m_model.MonthText(), QString());
         throw std::runtime_error(
@@ -227,7 +227,7 @@ RestoreResult Restorer::RestoreData(const QString &path) {
     }
     data.reserve(estimatedLines(text));
     Replay replay(data, m_locale, chartDays, m_restoreLastHour);
-    replay.setSetPoints(*high, *low, core::parseNumber(m_settings.edBattVolts(), m_locale));
+    replay.setSetPoints(*high, *low, core::parseSettingNumber(m_settings.edBattVolts(), m_locale));
 
     RecordLine record;
     for (std::size_t pos = 0; pos < text.size();) {

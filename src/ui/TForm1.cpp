@@ -185,8 +185,7 @@ void TForm1::setupChart() {
             [this, skippedLines](qint64 count, const QString &text) {
                 skippedLines->setText(text);
                 if (m_headless && count > 0)
-                    std::fprintf(stderr, "%s
-", qPrintable(text));
+                    std::fprintf(stderr, "%s\n", qPrintable(text));
             });
     connect(&m_app.restorer(), &store::Restorer::replayFinished, m_chartImage,
             &chart::ChartImage::afterRestore);

@@ -176,17 +176,6 @@ void TForm1::setupChart() {
     if (m_headless)
         connect(&m_app.recorder(), &store::Recorder::failureReport, this,
                 [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
-    // Lines of the data file that the rebuild left out, with the data file's captions.
-    auto *skippedLines = new QLabel(ui->GroupBox5);
-    skippedLines->setObjectName(QStringLiteral("SkippedLines"));
-    skippedLines->setStyleSheet(QStringLiteral("color: red;"));
-    ui->lay_GroupBox5->insertWidget(ui->lay_GroupBox5->indexOf(ui->Label17) + 1, skippedLines);
-    connect(&m_app.restorer(), &store::Restorer::linesSkipped, this,
-            [this, skippedLines](qint64 count, const QString &text) {
-                skippedLines->setText(text);
-                if (m_headless && count > 0)
-                    std::fprintf(stderr, "%s\n", qPrintable(text));
-            });
     connect(&m_app.restorer(), &store::Restorer::replayFinished, m_chartImage,
             &chart::ChartImage::afterRestore);
     connect(m_chartImage, &chart::ChartImage::message, this, &TForm1::report);
@@ -254,6 +243,12 @@ void TForm1::setupStore() {
     m_dataPanel =
         new store::DataBackupPanel(m_app.settings(), m_app.recorder(), retention, ui->TabSheet3);
     ui->layDataBackup->addWidget(m_dataPanel);
+    connect(&m_app.restorer(), &store::Restorer::linesSkipped, this,
+            [this](qint64 count, const QString &text) {
+                m_dataPanel->showSkippedLines(text);
+                if (m_headless && count > 0)
+                    std::fprintf(stderr, "%s\n", qPrintable(text));
+            });
     m_csvPanel = new store::CsvPanel(m_app.settings(), m_app.recorder(), m_app.clock(),
                                      m_app.locale(), ui->GroupBox6);
     ui->layCsv->addWidget(m_csvPanel);

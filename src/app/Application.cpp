@@ -70,6 +70,9 @@ void Application::start() {
     env.defaultSerialPort =
         ports.isEmpty() ? QStringLiteral("/dev/ttyUSB0") : ports.first().systemLocation();
     m_settings.load(m_paths.settingsFile(), env, m_locale);
+    // A damaged file, values that did not parse or were out of range: told once, at start.
+    if (const QStringList report = m_settings.loadReport(); !report.isEmpty())
+        Q_EMIT generalError(report.join(QLatin1Char('\n')));
 
     m_alarms = std::make_unique<alarms::AlarmSubsystem>(m_settings, m_shared, m_clock, m_locale);
     m_handler.setSignalWatch(&m_alarms->engine);

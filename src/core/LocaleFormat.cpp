@@ -40,6 +40,45 @@ std::optional<double> parseNumber(const QString &text, const QLocale &locale) {
     return v;
 }
 
+namespace {
+// The text with its one decimal separator swapped for the other ("." and ","); empty when it
+// is not a plain number with exactly one of them.
+QString withOtherSeparator(const QString &text, const QLocale &locale) {
+    const QString t = text.trimmed();
+    const QString point = locale.decimalPoint();
+    if (point != QLatin1String(".") && point != QLatin1String(","))
+        return {};
+    const QChar other = point == QLatin1String(".") ? QLatin1Char(',') : QLatin1Char('.');
+    if (t.count(other) != 1 || t.contains(point.at(0)))
+        return {};
+    for (const QChar c : t)
+        if (!c.isDigit() && c != other && c != QLatin1Char('-') && c != QLatin1Char('+'))
+            return {};
+    QString swapped = t;
+    swapped.replace(other, point.at(0));
+    return swapped;
+}
+} // namespace
+
+std::optional<double> parseSettingNumber(const QString &text, const QLocale &locale) {
+    auto value = parseNumber(text, locale);
+    if (!value) {
+        const QString swapped = withOtherSeparator(text, locale);
+        if (!swapped.isEmpty())
+            value = parseNumber(swapped, locale);
+    }
+    if (value && !std::isfinite(*value))
+        return std::nullopt;
+    return value;
+}
+
+QString inLocaleFormat(const QString &text, const QLocale &locale) {
+    if (parseNumber(text, locale))
+        return text;
+    const QString swapped = withOtherSeparator(text, locale);
+    return !swapped.isEmpty() && parseNumber(swapped, locale) ? swapped : text;
+}
+
 QString notAFloatText(const QString &text) {
     return QStringLiteral("'%1' is not a valid floating point value").arg(text);
 }
@@ -49,7 +88,7 @@ QString notAnIntegerText(const QString &text) {
 }
 
 double numberOrThrow(const QString &text, const QLocale &locale) {
-    const auto value = parseNumber(text, locale);
+    const auto value = parseSettingNumber(text, locale);
     if (!value)
         throw std::runtime_error(notAFloatText(text).toStdString());
     return *value;

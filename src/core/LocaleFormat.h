@@ -18,10 +18,19 @@ QString formatFixed(double value, const QLocale &locale);
 // A number in the locale's format (no group separators); nullopt when it is not a number.
 std::optional<double> parseNumber(const QString &text, const QLocale &locale);
 
+// A number text that comes from the Settings file or a default (set points, hysteresis, axis
+// limits): the locale's format, or a plain number with the other decimal separator, so that a
+// file or a default written on a "." system reads on a "," system and the reverse. Infinities
+// and NaN are not numbers here.
+std::optional<double> parseSettingNumber(const QString &text, const QLocale &locale);
+// The same text in the locale's format when only the other separator made it readable.
+QString inLocaleFormat(const QString &text, const QLocale &locale);
+
 // The texts of a conversion error the user sees for a text that should be a number.
 QString notAFloatText(const QString &text);    // "'abc' is not a valid floating point value"
 QString notAnIntegerText(const QString &text); // "'abc' is not a valid integer value"
-// A number in the locale's format; throws std::runtime_error with notAFloatText otherwise.
+// A setting's number text (parseSettingNumber); throws std::runtime_error with notAFloatText
+// otherwise.
 double numberOrThrow(const QString &text, const QLocale &locale);
 
 // The locale's long time format without a time-zone part (e.g. "HH:mm:ss").

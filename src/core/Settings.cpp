@@ -5,10 +5,14 @@
 
 #include <SimpleIni.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <mutex>
 
 namespace kelvora::core {
@@ -101,6 +105,82 @@ QVariant initialValue(const KeyInfo &info) {
     }
 }
 
+// Only ASCII blanks are dropped around a value: scrambled secrets hold bytes such as 0x85 and
+// 0xA0 that a Unicode trim would count as white space and cut off.
+QByteArray trimBlanks(QByteArray bytes) {
+    qsizetype start = 0, end = bytes.size();
+    while (start < end && (bytes[start] == ' ' || bytes[start] == '\t'))
+        ++start;
+    while (end > start && (bytes[end - 1] == ' ' || bytes[end - 1] == '\t'))
+        --end;
+    return bytes.mid(start, end - start);
+}
+
+// UTF-8 when the bytes are valid UTF-8, else Latin-1 (files of older versions, e.g. the 0xB0
+// degree sign).
+QString decodeText(const QByteArray &bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+// The range of the control that shows an integer; a stored value outside it is clamped.
+std::optional<std::pair<int, int>> controlRange(Key key) {
+    switch (key) {
+    case Key::spSample:
+        return std::pair{5, 60};
+    case Key::spTimeout:
+        return std::pair{5, 300};
+    case Key::spChartDays:
+        return std::pair{1, 365};
+    case Key::spTrimDays:
+        return std::pair{1, 1825};
+    case Key::spLostSamples:
+        return std::pair{1, 10};
+    case Key::spHighChartDays:
+        return std::pair{1, 60};
+    case Key::cbRes:
+        return std::pair{0, 3};
+    default:
+        return std::nullopt;
+    }
+}
+
+// The texts that are read as numbers at each use.
+bool isNumberText(Key key) {
+    return key == Key::edHigh || key == Key::edLow || key == Key::edBattVolts ||
+           key == Key::edHysteresis;
+}
+
+// A line of an INI file as the parser understands it: blank, comment, [section] or key=value.
+bool isIniLine(const QByteArray &line) {
+    for (const char c : line)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
+            return false;
+    const QByteArray t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(';') || t.startsWith('#'))
+        return true;
+    if (t.startsWith('['))
+        return t.endsWith(']');
+    return t.indexOf('=') > 0;
+}
+
+// A UTF-16 file (a byte-order mark, or a NUL in every other byte) is text written by an editor:
+// its characters can still be read.
+std::optional<QByteArray> fromUtf16(const QByteArray &bytes) {
+    QStringDecoder::Encoding encoding;
+    if (bytes.startsWith("\xFF\xFE"))
+        encoding = QStringDecoder::Utf16LE;
+    else if (bytes.startsWith("\xFE\xFF"))
+        encoding = QStringDecoder::Utf16BE;
+    else if (bytes.size() >= 4 && bytes[1] == '\0' && bytes[3] == '\0' && bytes[0] != '\0')
+        encoding = QStringDecoder::Utf16LE;
+    else
+        return std::nullopt;
+    QStringDecoder decoder(encoding);
+    return QString(decoder.decode(bytes)).toUtf8();
+}
+
 bool isRetentionChoice(Key key) {
     return key == Key::rbSaveData || key == Key::rbDontTrim || key == Key::rbNewData;
 }
@@ -183,12 +263,16 @@ bool Settings::load(const QString &path, const SettingsEnvironment &env, const Q
     m_path = path;
     m_ini = std::make_shared<Ini>();
     m_ini->ini.SetSpaces(false);
-    m_ini->ini.LoadFile(QFile::encodeName(path).constData()); // a missing file gives defaults
+    m_report.clear();
+    readFile(path); // a missing file gives defaults
 
     for (const KeyInfo &info : table()) {
         const char *raw = m_ini->ini.GetValue(info.section, info.iniKey, nullptr);
         const bool present = raw != nullptr;
-        const QString stored = present ? QString::fromLatin1(raw).trimmed() : QString();
+        const QByteArray storedBytes = present ? trimBlanks(QByteArray(raw)) : QByteArray();
+        const QString stored = info.type == StoredType::Scrambled
+                                   ? decodeText(EnDeCrypt(storedBytes))
+                                   : decodeText(storedBytes);
         QString defText = QString::fromUtf8(info.defaultText);
 
         switch (info.key) {
@@ -211,27 +295,58 @@ bool Settings::load(const QString &path, const SettingsEnvironment &env, const Q
             break;
         }
 
+        // A value that does not parse gives the default and is reported once.
+        auto reportBad = [&] {
+            m_report << QStringLiteral("%1=%2 in [%3] is not valid; the default %4 is used")
+                            .arg(QString::fromLatin1(info.iniKey), stored,
+                                 QString::fromLatin1(info.section), defText);
+        };
         QVariant value;
         switch (info.type) {
         case StoredType::Text:
             value = present ? stored : defText;
+            if (isNumberText(info.key)) {
+                // Read with either decimal separator, kept in the system's form.
+                if (present && !parseSettingNumber(stored, locale)) {
+                    reportBad();
+                    value = defText;
+                }
+                value = inLocaleFormat(value.toString(), locale);
+            }
             break;
         case StoredType::Scrambled:
-            value = present ? QString::fromLatin1(EnDeCrypt(stored.toLatin1())) : defText;
+            value = present ? stored : defText;
             break;
-        case StoredType::Bool: {
-            const auto v = present ? parseInteger(stored) : std::nullopt;
-            value = v ? *v != 0 : defText == QLatin1String("1");
-            break;
-        }
+        case StoredType::Bool:
         case StoredType::Int: {
-            const auto v = present ? parseInteger(stored) : std::nullopt;
-            value = v ? static_cast<int>(*v) : defText.toInt();
+            auto v = present ? parseInteger(stored) : std::nullopt;
+            if (v && (*v < INT_MIN || *v > INT_MAX))
+                v.reset();
+            if (present && !v)
+                reportBad();
+            qlonglong n = v ? *v : defText.toInt();
+            if (const auto range = controlRange(info.key); range && info.type == StoredType::Int) {
+                const qlonglong clamped = std::clamp<qlonglong>(n, range->first, range->second);
+                if (clamped != n)
+                    m_report << QStringLiteral("%1=%2 in [%3] is outside %4..%5; %6 is used")
+                                    .arg(QString::fromLatin1(info.iniKey), stored,
+                                         QString::fromLatin1(info.section))
+                                    .arg(range->first)
+                                    .arg(range->second)
+                                    .arg(clamped);
+                n = clamped;
+            }
+            if (info.type == StoredType::Bool)
+                value = n != 0;
+            else
+                value = static_cast<int>(n);
             break;
         }
         case StoredType::Number:
         case StoredType::Fixed: {
-            const auto v = present ? parseNumber(stored, locale) : std::nullopt;
+            const auto v = present ? parseSettingNumber(stored, locale) : std::nullopt;
+            if (present && !v)
+                reportBad();
             value = v ? *v : defText.toDouble();
             break;
         }
@@ -257,11 +372,77 @@ bool Settings::load(const QString &path, const SettingsEnvironment &env, const Q
             value = env.localIPv4;
         set(info.key, value);
     }
+    if (!m_damagedCopy.isEmpty() || !m_readError.isEmpty())
+        m_report.prepend(
+            m_readError.isEmpty()
+                ? QStringLiteral("The settings file %1 could not be read whole; a copy "
+                                 "was kept as %2. The values that could be read "
+                                 "are used, the rest are defaults.")
+                      .arg(path, m_damagedCopy)
+                : m_readError);
     return true;
+}
+
+void Settings::readFile(const QString &path) {
+    m_damagedCopy.clear();
+    m_readError.clear();
+    m_writable = true;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        // Defaults for this run, and the file is left as it is at the close.
+        m_writable = false;
+        m_readError =
+            QStringLiteral("The settings file %1 cannot be read (%2); defaults are used "
+                           "and the file is left untouched.")
+                .arg(path, info.isDir() ? QStringLiteral("it is a folder") : file.errorString());
+        return;
+    }
+    QByteArray bytes = file.readAll();
+    bool damaged = false;
+    if (auto text = fromUtf16(bytes)) {
+        bytes = *text;
+        damaged = true;
+    }
+    // Every line that an INI parser can take is kept; NUL bytes, binary junk and broken
+    // lines are left out instead of ending the read there.
+    QByteArray clean;
+    clean.reserve(bytes.size());
+    for (const QByteArray &line : bytes.split('\n')) {
+        const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+        if (!isIniLine(l)) {
+            damaged = true;
+            continue;
+        }
+        clean += l;
+        clean += '\n';
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) // a UTF-8 byte-order mark is no damage
+        clean.remove(0, 3);
+    m_ini->ini.LoadData(clean.constData(), static_cast<size_t>(clean.size()));
+    if (damaged) {
+        // The close rewrites the file: keep what was there first.
+        const QString copy =
+            path + QStringLiteral(".damaged-") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (QFile::copy(path, copy)) {
+            m_damagedCopy = copy;
+        } else {
+            m_writable = false;
+            m_readError = QStringLiteral("The settings file %1 could not be read whole and no "
+                                         "copy of it could be kept; the values that could be "
+                                         "read are used and the file is left untouched.")
+                              .arg(path);
+        }
+    }
 }
 
 QString Settings::save(const QLocale &locale) {
     const QString failure = QStringLiteral("Unable to write to %1").arg(m_path);
+    if (!m_writable)
+        return {}; // the file could not be read: it is left as it is
     if (!m_ini)
         m_ini = std::make_shared<Ini>();
     CSimpleIniA &ini = m_ini->ini;
@@ -277,10 +458,10 @@ QString Settings::save(const QLocale &locale) {
             case StoredType::Text:
             case StoredType::Choice:
                 bytes = (key == Key::PushUrl ? QString::fromUtf8(info.defaultText) : text(key))
-                            .toLatin1();
+                            .toUtf8();
                 break;
             case StoredType::Scrambled:
-                bytes = EnDeCrypt(text(key).toLatin1());
+                bytes = EnDeCrypt(text(key).toUtf8());
                 break;
             case StoredType::Bool:
                 bytes = flag(key) ? "1" : "0";

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QVariant>
 
@@ -98,14 +99,21 @@ public:
     }
 
     // Loads the Settings file at `path` (a missing file gives every default) and applies every
-    // value in read order, so change handlers run. Runs only once per Settings object;
-    // returns false when it has already run.
+    // value in read order, so change handlers run. Texts are read as UTF-8 when valid, else as
+    // Latin-1. A damaged file is read line by line and copied aside first; a value that does
+    // not parse gives its default and one outside its control's range is clamped (see
+    // loadReport). Runs only once per Settings object; returns false when it has already run.
     bool load(const QString &path, const SettingsEnvironment &env, const QLocale &locale);
     bool loaded() const {
         return m_loaded;
     }
     QString path() const {
         return m_path;
+    }
+    // What the load had to tell the user, empty when all was well: a file that could not be
+    // read whole (and the copy kept of it), values that did not parse or were out of range.
+    QStringList loadReport() const {
+        return m_report;
     }
 
     // Writes every value back in write order. Keys already present keep their place; the
@@ -124,8 +132,14 @@ private:
         return static_cast<int>(key);
     }
     mutable std::shared_mutex m_mutex; // guards m_values
+    void readFile(const QString &path);
+
     std::vector<QVariant> m_values;
     QString m_path;
+    QStringList m_report;
+    QString m_damagedCopy; // where a damaged file was copied before anything overwrites it
+    QString m_readError;
+    bool m_writable = true; // false: the file could not be read and is left untouched
     bool m_loaded = false;
     struct Ini;
     std::shared_ptr<Ini> m_ini;

@@ -5,6 +5,7 @@
 #include "core/SharedState.h"
 #include "intake/FixDecimalSeparator.h"
 
+#include <cmath>
 #include <exception>
 #include <mutex>
 
@@ -24,6 +25,60 @@ private:
 };
 
 const QString kProgramName = QStringLiteral("Kelvora");
+
+// A decimal number as a Sender writes it: an optional sign, digits and at most one decimal
+// point or comma. Everything else (exponents, "nan", "inf", blanks, a second separator) is not.
+bool isPlainNumber(const QString &text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        ++i;
+    int digits = 0;
+    bool separator = false;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            ++digits;
+        else if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && !separator)
+            separator = true;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
+bool hasControlCharacter(const QString &text) {
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+// Why the texts of a data request cannot be taken as a reading; empty when they can. The texts
+// go into the data file as they are, so a control character could forge a Record of its own.
+QString refusalReason(const HttpRequest &request) {
+    for (const char *name : {"leftaxis", "rightaxis", "rssi"}) {
+        const QString value = request.parameter(QLatin1String(name));
+        if (!value.isEmpty() && !isPlainNumber(value))
+            return QStringLiteral("Refused: %1 is not a number").arg(QLatin1String(name));
+    }
+    for (const char *name : {"id", "time"})
+        if (hasControlCharacter(request.parameter(QLatin1String(name))))
+            return QStringLiteral("Refused: %1 holds a control character").arg(QLatin1String(name));
+    return {};
+}
+
+bool readValue(const QString &text, const QLocale &locale, double &value) {
+    const auto number = text.isEmpty() ? std::nullopt : core::parseNumber(text, locale);
+    if (number)
+        value = *number;
+    return number.has_value();
+}
+
+// A number read from a plain number text that is not a finite 32-bit float is out of reach.
+bool isFiniteFloat(double value) {
+    return std::isfinite(static_cast<float>(value));
+}
 } // namespace
 
 RequestHandler::RequestHandler(core::SharedState &state, const IntakeSettings &settings,
@@ -77,14 +132,24 @@ void RequestHandler::handleDataRequest(const HttpRequest &request,
         reply.status = 200; // not a reading: nothing else changes
         return;
     }
+    if (const QString reason = refusalReason(request); !reason.isEmpty()) {
+        reply.status = 400;
+        reply.body = reason.toUtf8();
+        return; // nothing recorded, plotted or checked; the watchdog keeps counting
+    }
     const QString leftText =
         FixDecimalSeparator(request.parameter(QStringLiteral("leftaxis")), m_locale);
     const QString rightText =
         FixDecimalSeparator(request.parameter(QStringLiteral("rightaxis")), m_locale);
-    const auto leftValue =
-        leftText.isEmpty() ? std::nullopt : core::parseNumber(leftText, m_locale);
-    const auto rightValue =
-        rightText.isEmpty() ? std::nullopt : core::parseNumber(rightText, m_locale);
+    // A text that is not a number in the system's format leaves its value as it was.
+    double leftValue = 0.0, rightValue = 0.0;
+    const bool hasLeft = readValue(leftText, m_locale, leftValue);
+    const bool hasRight = readValue(rightText, m_locale, rightValue);
+    if (!isFiniteFloat(leftValue) || !isFiniteFloat(rightValue)) {
+        reply.status = 400;
+        reply.body = QByteArrayLiteral("Refused: the value is out of range");
+        return;
+    }
 
     reply.status = 200;
     reply.body = (QLatin1Char('"') + kProgramName + QStringLiteral("\" received: ") + id +
@@ -99,10 +164,10 @@ void RequestHandler::handleDataRequest(const HttpRequest &request,
     reading.RightText = rightText;
     reading.RssiText = request.parameter(QStringLiteral("rssi"));
     reading.TimeText = request.parameter(QStringLiteral("time"));
-    if (leftValue)
-        reading.LeftValue = static_cast<float>(*leftValue);
-    if (rightValue)
-        reading.RightValue = static_cast<float>(*rightValue);
+    if (hasLeft)
+        reading.LeftValue = static_cast<float>(leftValue);
+    if (hasRight)
+        reading.RightValue = static_cast<float>(rightValue);
     processReading(config.RangeMin, config.RangeMax, reply);
 }
 
@@ -113,7 +178,9 @@ void RequestHandler::processReading(double rangeMin, double rangeMax, HttpReply 
         watch->readingArrived();
     const double left = m_state.reading.LeftValue;
     core::ReadingProcessor *processor = m_processor.load();
-    if (!processor || left > rangeMax || left < rangeMin)
+    // Written so that NaN (and a NaN bound) counts as out of range.
+    const bool inRange = left >= rangeMin && left <= rangeMax;
+    if (!processor || !inRange)
         return; // kept in LatestReading only: neither plotted, recorded nor checked
     try {
         processor->PlotAndSave();

@@ -8,6 +8,8 @@
 #include "store/RecordFormat.h"
 #include "store/Recorder.h"
 
+#include <stdexcept>
+
 namespace kelvora::pipeline {
 
 PlotUpdater::PlotUpdater(chart::ChartModel &model, store::Recorder &recorder,
@@ -35,13 +37,17 @@ void PlotUpdater::PlotAndSave() {
     m_model.appendPoint(chart::SeriesId::Temperature, reading.LeftValue);
     m_model.widenLeftAxis(reading.LeftValue);
 
-    m_recorder.SaveData();
+    const QString notRecorded = m_recorder.SaveData();
 
     Q_EMIT signalStrengthChanged(chart::SignalStrength::fromRssiText(reading.RssiText));
     m_model.followWindow();
     m_model.updatePanMode();
     if (m_alarms)
         m_alarms->evaluateAlarms();
+    // The reading stays on the chart and is checked for alarms, but the Sender must not be
+    // told it was received when its Record is not on disk.
+    if (!notRecorded.isEmpty())
+        throw std::runtime_error(notRecorded.toStdString());
 }
 
 } // namespace kelvora::pipeline

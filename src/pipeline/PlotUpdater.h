@@ -32,7 +32,8 @@ public:
 
     void setAlarmEvaluator(core::AlarmEvaluator *alarms) { m_alarms = alarms; }
 
-    // Throws std::runtime_error when a set-point text is not a number; the steps before it stay.
+    // Throws std::runtime_error when a set-point text is not a number (the steps before it stay)
+    // or when the Record could not be written (after every other step has run).
     void PlotAndSave() override;
 
 Q_SIGNALS:

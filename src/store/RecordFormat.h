@@ -38,4 +38,40 @@ private:
     bool m_asciiPoint = true;
 };
 
+/// One line of the data file as the restore reads it.
+struct RecordLine {
+    static constexpr int MaxFields = 6;
+    int fields = 0; // 3 or 6 in a well-formed line
+    qint64 stamp = 0;
+    std::string_view text[MaxFields];
+    // The number of fields 1..5 in the system's format; nullopt for a plain number written with
+    // the other decimal separator (a file moved between systems).
+    std::optional<double> value[MaxFields];
+};
+
+/// Reads the lines of a data file in one pass each: cuts the fields (the reading rule of
+/// splitRecordLine), checks that the line is a whole Record and converts the numbers as
+/// NumberReader does, all in the same walk over the bytes; the restore reads years of history
+/// this way in a few times the time `wc -l` takes. A whole Record has 3 or 6 fields, a time
+/// stamp of 1 to 18 digits and numbers made of an optional minus sign, digits and at most one
+/// decimal point or comma (the separator of the system that wrote the file). Anything else (a
+/// torn line glued to the next one, a quote, a letter, a control character) is not a Record.
+class RecordReader {
+public:
+    explicit RecordReader(const QLocale &locale);
+
+    // Reads the line that starts at `pos` (ended by LF, a CR before it dropped) and moves `pos`
+    // past it. True when the line is a whole Record; `out` is then filled.
+    bool next(std::string_view text, std::size_t &pos, RecordLine &out) const;
+    // The same for one line without its line end.
+    bool read(std::string_view line, RecordLine &out) const;
+
+private:
+    bool parse(const char *&p, const char *end, RecordLine &out) const;
+
+    NumberReader m_numbers;
+    char m_point = '.';
+    bool m_fast = true; // the system's separator is "." or ","
+};
+
 } // namespace kelvora::store

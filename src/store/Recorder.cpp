@@ -61,23 +61,45 @@ bool Recorder::appendToFile(const QString &path, const QByteArray &line, bool sy
                             QString *error) {
     const bool created = !QFileInfo::exists(path);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered, so that a failing write is seen at the write and not at a later flush.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
         *error = file.errorString();
         return false;
     }
-    if (file.write(line) != line.size() || !file.flush()) {
-        *error = file.errorString();
+    const qint64 size = file.size();
+    QByteArray bytes;
+    // A crash or a failed write can leave the file without its final line end: the Record
+    // must not be glued onto that torn line.
+    char last = '\n';
+    if (size > 0 && (!file.seek(size - 1) || file.read(&last, 1) != 1))
+        last = '\0';
+    if (last != '\n')
+        bytes = "\r\n";
+    bytes += line;
+    // On failure the file is cut back to its old end, so no half Record is left behind.
+    auto fail = [&](const QString &reason) {
+        *error = reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
+        file.resize(size);
         return false;
+    };
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return fail(file.errorString());
+        done += n;
     }
-    if (syncToDisk && !platform::syncData(file.handle(), error))
-        return false;
+    if (syncToDisk) {
+        QString reason;
+        if (!platform::syncData(file.handle(), &reason))
+            return fail(reason);
+    }
     file.close();
     if (syncToDisk && created)
         platform::syncDirectoryOf(path); // a new file's directory entry must reach the disk too
     return true;
 }
 
-void Recorder::SaveData() {
+QString Recorder::SaveData() {
     const qint64 stamp = stampNow();
     const QByteArray line =
         formatRecord(stamp, m_shared.reading.LeftText, m_shared.reading.RightText,
@@ -94,12 +116,21 @@ void Recorder::SaveData() {
         path = DataFilePath();
         ok = appendToFile(path, line, m_syncToDisk, &error);
     }
+    QString failure;
     if (!ok) {
         m_lastFailed = true;
-        Q_EMIT recordingStatus(QStringLiteral("Reading not recorded in %1: %2").arg(path, error),
-                               QColor(Qt::red));
+        failure = QStringLiteral("Reading not recorded in %1: %2").arg(path, error);
+        Q_EMIT recordingStatus(failure, QColor(Qt::red));
+        // Where nobody watches a window, the same text goes to a log: once a minute at most,
+        // so a full disk does not flood it with one line per reading.
+        const QDateTime now = m_clock.now();
+        if (!m_lastReport.isValid() || m_lastReport.secsTo(now) >= 60 || now < m_lastReport) {
+            m_lastReport = now;
+            Q_EMIT failureReport(failure);
+        }
     } else if (m_lastFailed) {
         m_lastFailed = false;
+        m_lastReport = QDateTime();
         Q_EMIT recordingStatus(QString(), QColor(Qt::darkGreen));
     }
     publishFileSize();
@@ -109,6 +140,7 @@ void Recorder::SaveData() {
         } catch (...) {
         }
     }
+    return failure;
 }
 
 } // namespace kelvora::store

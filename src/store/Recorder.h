@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QDateTime>
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -42,8 +43,9 @@ public:
     Recorder(core::Settings &settings, core::SharedState &shared, const core::Clock &clock,
              QLocale locale, QObject *parent = nullptr);
 
-    // Appends LatestReading with the set-point texts; a failure is reported, not thrown.
-    void SaveData();
+    // Appends LatestReading with the set-point texts. Returns the failure's text, empty when the
+    // Record is on disk; a failure is also reported through the signals below.
+    QString SaveData();
 
     QString DataFilePath() const;
     void setDataFilePath(const QString &path);
@@ -62,7 +64,8 @@ public:
     // Runs after each Record while cbHighChart is checked (the highchart page); failures ignored.
     void setAfterRecord(std::function<void()> hook) { m_afterRecord = std::move(hook); }
 
-    // One open-append-flush-sync-close; false and `error` filled on failure.
+    // One open-append-sync-close. The Record starts on a line of its own even when the file
+    // ends in a torn line. False and `error` filled on failure; the file then keeps its old end.
     static bool appendToFile(const QString &path, const QByteArray &line, bool syncToDisk,
                              QString *error);
 
@@ -70,6 +73,8 @@ Q_SIGNALS:
     void fileSizeTextChanged(const QString &caption); // Label17
     // Red text when a reading could not be recorded; empty (green) once recording works again.
     void recordingStatus(const QString &text, const QColor &colour);
+    // The same failure text for a log (standard error without a window): at most once a minute.
+    void failureReport(const QString &text);
 
 private:
     friend class RecordingPause;
@@ -86,6 +91,7 @@ private:
     std::atomic<int> m_pendingAppends{0};
     bool m_syncToDisk = true;
     bool m_lastFailed = false;
+    QDateTime m_lastReport; // of the last failureReport
     std::function<void()> m_afterRecord;
 };
 

@@ -14,9 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef Q_OS_UNIX
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -31,65 +28,28 @@ namespace {
 
 constexpr qint64 SecsPerDay = 86400;
 constexpr qint64 JulianDayOf1970 = 2440588;
-constexpr int MaxFields = 6;
-
-// A line is replayed when it holds a time stamp and both values, with or without the three
-// set points; anything else (an empty value shifts the fields) is left out.
-bool isRecord(int fields) {
-    return fields == 3 || fields >= MaxFields;
+// Enough room for the points of the whole file, from the line length of its first part: counting
+// every line first would cost as much as reading them.
+std::size_t estimatedLines(std::string_view text) {
+    const std::string_view sample = text.substr(0, 1 << 16);
+    const auto lines = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\n'));
+    if (sample.size() == text.size() || lines == 0)
+        return lines + 1;
+    return text.size() / sample.size() * lines * 21 / 20 + 16;
 }
-
-// Walks the lines of a buffer; a line ends at LF, a CR before it is dropped.
-class LineCursor {
-public:
-    explicit LineCursor(std::string_view text) : m_rest(text) {}
-    bool next(std::string_view &line) {
-        if (m_rest.empty())
-            return false;
-        const std::size_t lf = m_rest.find('\n');
-        line = m_rest.substr(0, lf);
-        m_rest = lf == std::string_view::npos ? std::string_view() : m_rest.substr(lf + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        return true;
-    }
-
-private:
-    std::string_view m_rest;
-};
-
-// A set-point text repeats from record to record: convert it only when it changes.
-class CachedNumber {
-public:
-    std::optional<double> get(std::string_view text, const NumberReader &reader) {
-        if (!m_valid || text != m_text) {
-            m_text = text;
-            m_value = reader.read(text);
-            m_valid = true;
-        }
-        return m_value;
-    }
-
-private:
-    std::string_view m_text;
-    std::optional<double> m_value;
-    bool m_valid = false;
-};
 
 qint64 floorDiv(qint64 a, qint64 b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
 // The time stamp of the first and the last record of the buffer.
-std::pair<qint64, qint64> firstAndLastStamp(std::string_view text) {
-    std::string_view fields[MaxFields];
+std::pair<qint64, qint64> firstAndLastStamp(std::string_view text, const RecordReader &reader) {
+    RecordLine record;
     qint64 first = 0, last = 0;
     bool any = false;
-    LineCursor lines(text);
-    std::string_view line;
-    while (lines.next(line)) {
-        if (isRecord(splitRecordLine(line, fields, MaxFields))) {
-            first = readStamp(fields[0]);
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (reader.next(text, pos, record)) {
+            first = record.stamp;
             any = true;
             break;
         }
@@ -102,8 +62,8 @@ std::pair<qint64, qint64> firstAndLastStamp(std::string_view text) {
         std::string_view l = text.substr(start, end - start);
         while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
             l.remove_suffix(1);
-        if (isRecord(splitRecordLine(l, fields, MaxFields))) {
-            last = readStamp(fields[0]);
+        if (reader.read(l, record)) {
+            last = record.stamp;
             break;
         }
         end = start == 0 ? 0 : start - 1;
@@ -114,9 +74,8 @@ std::pair<qint64, qint64> firstAndLastStamp(std::string_view text) {
 /// One pass over the records into plain chart data.
 class Replay {
 public:
-    Replay(ChartData &data, const NumberReader &reader, const QLocale &locale, int chartDays,
-           int &restoreLastHour)
-        : m_data(data), m_reader(reader), m_locale(locale), m_chartDays(chartDays),
+    Replay(ChartData &data, const QLocale &locale, int chartDays, int &restoreLastHour)
+        : m_data(data), m_locale(locale), m_chartDays(chartDays),
           m_restoreLastHour(restoreLastHour) {}
 
     void setSetPoints(double high, double low, std::optional<double> batt) {
@@ -125,21 +84,21 @@ public:
         m_edBatt = batt;
     }
 
-    void record(const std::string_view *f, int count) {
-        const qint64 t = readStamp(f[0]);
-        if (count >= MaxFields) {
-            m_highText = f[3];
-            m_lowText = f[4];
-            m_battText = f[5];
+    void record(const RecordLine &r) {
+        const qint64 t = r.stamp;
+        if (r.fields == RecordLine::MaxFields) {
+            m_high = r.value[3];
+            m_low = r.value[4];
+            m_battSet = r.value[5];
         }
-        if (auto v = m_reader.read(f[1]))
-            m_left = static_cast<float>(*v);
-        if (auto v = m_reader.read(f[2]))
-            m_right = static_cast<float>(*v);
-        const double high = m_highCache.get(m_highText, m_reader).value_or(m_edHigh);
-        const double low = m_lowCache.get(m_lowText, m_reader).value_or(m_edLow);
-        if (auto v = m_battCache.get(m_battText, m_reader))
-            m_batt = *v;
+        if (r.value[1])
+            m_left = static_cast<float>(*r.value[1]);
+        if (r.value[2])
+            m_right = static_cast<float>(*r.value[2]);
+        const double high = m_high.value_or(m_edHigh);
+        const double low = m_low.value_or(m_edLow);
+        if (m_battSet)
+            m_batt = *m_battSet;
         else if (m_edBatt)
             m_batt = *m_edBatt;
 
@@ -154,8 +113,8 @@ public:
         m_data.append(SeriesId::Temperature, m_left);
         m_data.widenLeftAxis(m_left);
         m_data.followWindow();
-        m_lastLeftText = f[1];
-        m_lastRightText = f[2];
+        m_lastLeftText = r.text[1];
+        m_lastRightText = r.text[2];
     }
 
     float left() const { return m_left; }
@@ -193,14 +152,14 @@ private:
     }
 
     ChartData &m_data;
-    const NumberReader &m_reader;
     const QLocale &m_locale;
     const int m_chartDays;
     int &m_restoreLastHour;
     double m_edHigh = 0.0, m_edLow = 0.0;
     std::optional<double> m_edBatt;
-    std::string_view m_highText, m_lowText, m_battText{"0"};
-    CachedNumber m_highCache, m_lowCache, m_battCache;
+    // The set points carried from Record to Record; before the first one of six fields the
+    // high and low lines follow the edit boxes and the battery line lies at 0.
+    std::optional<double> m_high, m_low, m_battSet{0.0};
     float m_left = 0.0f, m_right = 0.0f;
     double m_batt = 0.0;
     std::string_view m_lastLeftText, m_lastRightText;
@@ -253,33 +212,30 @@ RestoreResult Restorer::RestoreData(const QString &path) {
         throw std::runtime_error(
             QStringLiteral("The data file %1 holds no records").arg(path).toStdString());
     }
-    const auto [first, last] = firstAndLastStamp(text);
+    const RecordReader reader(m_locale);
+    const auto [first, last] = firstAndLastStamp(text, reader);
     m_daysAvailable = (last - first) / SecsPerDay;
     result.daysAvailable = m_daysAvailable;
     Q_EMIT daysAvailableTextChanged(daysAvailableText(m_daysAvailable));
 
-    const NumberReader reader(m_locale);
-    const auto high = core::parseNumber(m_settings.edHigh(), m_locale);
-    const auto low = core::parseNumber(m_settings.edLow(), m_locale);
+    const auto high = core::parseSettingNumber(m_settings.edHigh(), m_locale);
+    const auto low = core::parseSettingNumber(m_settings.edLow(), m_locale);
     if (!high || !low) {
         m_model.replaceData(std::move(data), m_model.MonthText(), QString());
         throw std::runtime_error(
             core::notAFloatText(!high ? m_settings.edHigh() : m_settings.edLow()).toStdString());
     }
-    data.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') + 1));
-    Replay replay(data, reader, m_locale, chartDays, m_restoreLastHour);
-    replay.setSetPoints(*high, *low, core::parseNumber(m_settings.edBattVolts(), m_locale));
+    data.reserve(estimatedLines(text));
+    Replay replay(data, m_locale, chartDays, m_restoreLastHour);
+    replay.setSetPoints(*high, *low, core::parseSettingNumber(m_settings.edBattVolts(), m_locale));
 
-    std::string_view fields[MaxFields];
-    LineCursor lines(text);
-    std::string_view line;
-    while (lines.next(line)) {
-        const int count = splitRecordLine(line, fields, MaxFields);
-        if (!isRecord(count)) {
+    RecordLine record;
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (!reader.next(text, pos, record)) {
             ++result.skipped;
             continue;
         }
-        replay.record(fields, count);
+        replay.record(record);
         ++result.records;
     }
     data.updatePanMode(pagePoints);
@@ -293,10 +249,11 @@ RestoreResult Restorer::RestoreData(const QString &path) {
     readingLock.unlock();
 
     m_recorder.publishFileSize();
-    if (result.skipped > 0)
-        Q_EMIT linesSkipped(result.skipped, QStringLiteral("%1 malformed lines skipped in %2")
-                                                .arg(result.skipped)
-                                                .arg(QFileInfo(path).fileName()));
+    Q_EMIT linesSkipped(result.skipped, result.skipped == 0
+                                            ? QString()
+                                            : QStringLiteral("%1 malformed lines skipped in %2")
+                                                  .arg(result.skipped)
+                                                  .arg(QFileInfo(path).fileName()));
     Q_EMIT replayFinished();
     return result;
 }

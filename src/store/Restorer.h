@@ -45,7 +45,8 @@ public:
 
 Q_SIGNALS:
     void daysAvailableTextChanged(const QString &text); // Label66
-    // Lines that were left out, with a text for the status line.
+    // After every complete replay: the lines that were left out, with a text for the window
+    // (empty when none was).
     void linesSkipped(qint64 count, const QString &text);
     // After a complete replay: render the chart image and enable its timer.
     void replayFinished();

@@ -173,6 +173,9 @@ void TForm1::setupChart() {
     qRegisterMetaType<chart::SignalStrength>();
     connect(&m_app.plot(), &pipeline::PlotUpdater::signalStrengthChanged, m_signal,
             &chart::SignalStrengthView::showStrength);
+    if (m_headless)
+        connect(&m_app.recorder(), &store::Recorder::failureReport, this,
+                [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     connect(&m_app.restorer(), &store::Restorer::replayFinished, m_chartImage,
             &chart::ChartImage::afterRestore);
     connect(m_chartImage, &chart::ChartImage::message, this, &TForm1::report);
@@ -240,6 +243,12 @@ void TForm1::setupStore() {
     m_dataPanel =
         new store::DataBackupPanel(m_app.settings(), m_app.recorder(), retention, ui->TabSheet3);
     ui->layDataBackup->addWidget(m_dataPanel);
+    connect(&m_app.restorer(), &store::Restorer::linesSkipped, this,
+            [this](qint64 count, const QString &text) {
+                m_dataPanel->showSkippedLines(text);
+                if (m_headless && count > 0)
+                    std::fprintf(stderr, "%s\n", qPrintable(text));
+            });
     m_csvPanel = new store::CsvPanel(m_app.settings(), m_app.recorder(), m_app.clock(),
                                      m_app.locale(), ui->GroupBox6);
     ui->layCsv->addWidget(m_csvPanel);

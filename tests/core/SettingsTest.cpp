@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -120,8 +121,9 @@ TEST_F(SettingsFixture, NoFileGivesDefaultsAndCloseWritesEverySectionInOrder) {
         << "CustomBaudRate only while BaudRate is Custom";
     EXPECT_EQ(rawValue("ESPConfig", "ESPPass"), QByteArray("\x9E\x9D\x9C"));
     EXPECT_EQ(rawValue("Email", "Password"), QByteArray()) << "empty secret stays empty";
-    EXPECT_EQ(rawValue("Chart", "LeftTitle"), QByteArray("Temperature (\xB0"
-                                                         "c)"));
+    EXPECT_EQ(rawValue("Chart", "LeftTitle"), QByteArray("Temperature (\xC2\xB0"
+                                                         "c)"))
+        << "written as UTF-8";
     EXPECT_EQ(rawValue("Chart", "LeftMax"), QByteArray("25.00"));
     EXPECT_EQ(rawValue("Chart", "RightMax"), QByteArray("4.25"));
     EXPECT_EQ(rawValue("Chart", "RangeMin"), QByteArray("-50"));
@@ -242,4 +244,133 @@ TEST_F(SettingsFixture, AFullDiskAtCloseKeepsTheOldFileAndReportsIt) {
     again.load(iniPath(), env(), dot);
     EXPECT_EQ(again.edESPid(), "Fridge");
     EXPECT_TRUE(again.cbAuto());
+}
+
+TEST_F(SettingsFixture, DamagedFilesAreReadLineByLineCopiedAsideAndReported) {
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"NUL byte",
+         QByteArray("[ESPConfig]\nSSID=Home\0junk\nESPid=Fridge\n[Server]\nAuto=1\n", 56)},
+        {"binary junk", "[ESPConfig]\n\x01\x02\xff\xfe\x03\nESPid=Fridge\n[Server]\nAuto=1\n"},
+        {"UTF-16",
+         QByteArray("\xFF\xFE") +
+             [] {
+                 const QString t =
+                     QStringLiteral("[ESPConfig]\r\nESPid=Fridge\r\n[Server]\r\nAuto=1\r\n");
+                 return QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+             }()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        writeIni(c.bytes);
+        Settings s;
+        s.load(iniPath(), env(), dot);
+        EXPECT_EQ(s.edESPid(), "Fridge") << "the lines after the damage are read";
+        EXPECT_TRUE(s.cbAuto());
+        const QStringList copies =
+            QDir(dir.path()).entryList({QStringLiteral("kelvora.ini.damaged-*")}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        QFile copy(dir.filePath(copies.first()));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.bytes) << "the copy holds the file as it was";
+        ASSERT_FALSE(s.loadReport().isEmpty());
+        EXPECT_TRUE(s.loadReport().first().contains(copies.first()));
+        ASSERT_EQ(s.save(dot), QString());
+        Settings again;
+        again.load(iniPath(), env(), dot);
+        EXPECT_EQ(again.edESPid(), "Fridge");
+        EXPECT_TRUE(again.loadReport().isEmpty()) << again.loadReport().join('\n').toStdString();
+    }
+}
+
+TEST_F(SettingsFixture, AFolderInPlaceOfTheFileIsReportedAndLeftAlone) {
+    QDir(dir.path()).mkdir(QStringLiteral("kelvora.ini"));
+    Settings s;
+    s.load(iniPath(), env(), dot);
+    EXPECT_EQ(s.edESPid(), "(ESP ID)");
+    ASSERT_EQ(s.loadReport().size(), 1);
+    EXPECT_TRUE(s.loadReport().first().contains("cannot be read"));
+    EXPECT_EQ(s.save(dot), QString());
+    EXPECT_TRUE(QFileInfo(iniPath()).isDir());
+}
+
+TEST_F(SettingsFixture, TextsAreUtf8OrLatin1AndSecretsKeepEveryByte) {
+    // A push key ending in "z" and a mail password ending in "_" scramble to 0x85 and 0xA0,
+    // which a Unicode trim would cut off.
+    writeIni("[ESPConfig]\nESPid=K\xC3\xBC"
+             "che\n"
+             "[Chart]\nLeftTitle=Temperature (\xB0"
+             "c)\n"
+             "[PushSafer]\nKey=" +
+             Settings::EnDeCrypt("abcz") +
+             "\n"
+             "[Email]\nPassword=" +
+             Settings::EnDeCrypt("pass_") + "  \n");
+    {
+        Settings s;
+        s.load(iniPath(), env(), dot);
+        EXPECT_EQ(s.edESPid(), QString::fromUtf8("K\xC3\xBC"
+                                                 "che"));
+        EXPECT_EQ(s.edLeftAxis(), QString::fromUtf8("Temperature (\u00b0c)")) << "Latin-1";
+        EXPECT_EQ(s.edUserKey(), "abcz");
+        EXPECT_EQ(s.edMailPassword(), "pass_");
+        s.set(Key::edRouterPassword, QString::fromUtf8("W\xC3\xA4rme"));
+        ASSERT_EQ(s.save(dot), QString());
+    }
+    EXPECT_EQ(rawValue("ESPConfig", "ESPPass"), Settings::EnDeCrypt("W\xC3\xA4rme"))
+        << "scrambled on the UTF-8 bytes";
+    Settings again;
+    again.load(iniPath(), env(), dot);
+    EXPECT_EQ(again.edESPid(), QString::fromUtf8("K\xC3\xBC"
+                                                 "che"));
+    EXPECT_EQ(again.edLeftAxis(), QString::fromUtf8("Temperature (\u00b0c)"));
+    EXPECT_EQ(again.edUserKey(), "abcz");
+    EXPECT_EQ(again.edMailPassword(), "pass_");
+    EXPECT_EQ(again.edRouterPassword(), QString::fromUtf8("W\xC3\xA4rme"));
+}
+
+TEST_F(SettingsFixture, BadNumbersGiveDefaultsOnceAndRangesAreClamped) {
+    writeIni("[Alarm]\nedHigh=abc\nHysteresis=2..0\nLostSamples=0\n"
+             "[ESPConfig]\nSampleInterval=40000\nTimeout=x\n"
+             "[Chart]\nRangeMax=nan\nTempRes=9\n");
+    Settings s;
+    s.load(iniPath(), env(), dot);
+    EXPECT_EQ(s.edHigh(), "25.0");
+    EXPECT_EQ(s.edHysteresis(), "2.0");
+    EXPECT_EQ(s.spLostSamples(), 1);
+    EXPECT_EQ(s.spSample(), 60);
+    EXPECT_EQ(s.spTimeout(), 5);
+    EXPECT_DOUBLE_EQ(s.RangeMax(), 50.0) << "NaN is no number";
+    EXPECT_EQ(s.cbRes(), 3);
+    const QString report = s.loadReport().join('\n');
+    for (const char *key : {"edHigh=abc", "Hysteresis=2..0", "LostSamples=0",
+                            "SampleInterval=40000", "Timeout=x", "RangeMax=nan", "TempRes=9"})
+        EXPECT_EQ(report.count(QLatin1String(key)), 1) << key;
+}
+
+TEST_F(SettingsFixture, NumberTextsReadWithEitherSeparatorOnEitherSystem) {
+    // No file on a "," system: the defaults "25.0", "0.0", "3.15" must be numbers there.
+    {
+        Settings s;
+        s.load(iniPath(), env(), comma);
+        EXPECT_EQ(s.edHigh(), "25,0");
+        EXPECT_EQ(s.edBattVolts(), "3,15");
+        EXPECT_DOUBLE_EQ(numberOrThrow(s.edHysteresis(), comma), 2.0);
+        EXPECT_TRUE(s.loadReport().isEmpty());
+        ASSERT_EQ(s.save(comma), QString());
+    }
+    // Written on a "," system, read on a "." one, and back.
+    Settings onDot;
+    onDot.load(iniPath(), env(), dot);
+    EXPECT_EQ(onDot.edHigh(), "25.0");
+    EXPECT_EQ(onDot.edBattVolts(), "3.15");
+    EXPECT_DOUBLE_EQ(onDot.RightMax(), 4.25);
+    EXPECT_DOUBLE_EQ(onDot.BattDiff(), 0.75);
+    EXPECT_TRUE(onDot.loadReport().isEmpty());
+    EXPECT_DOUBLE_EQ(numberOrThrow("3,5", dot), 3.5);
+    EXPECT_THROW(numberOrThrow("1,234.5", dot), std::runtime_error);
 }

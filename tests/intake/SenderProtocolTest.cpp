@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 
@@ -138,11 +139,8 @@ TEST(DataRequest, DecimalCommaAndPointOnBothKindsOfSystem) {
     const DecimalCase cases[] = {
         {"point on a point system", kEnglish, "21.50", "21.50", 21.5f},
         {"comma on a point system", kEnglish, "21,50", "21.50", 21.5f},
-        {"two commas on a point system", kEnglish, "1,234,5", "1.234,5", std::nullopt},
         {"point on a comma system", kGerman, "21.50", "21,50", 21.5f},
         {"comma on a comma system", kGerman, "-3,25", "-3,25", -3.25f},
-        {"two points on a comma system", kGerman, "1.234.5", "1,234.5", std::nullopt},
-        {"not a number", kEnglish, "abc", "abc", std::nullopt},
     };
     for (const DecimalCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +154,57 @@ TEST(DataRequest, DecimalCommaAndPointOnBothKindsOfSystem) {
         EXPECT_FLOAT_EQ(s.state.reading.RightValue, 3.92f);
         EXPECT_EQ(s.processor.calls, 1); // 7.0 and the new values all lie in range
     }
+}
+
+TEST(DataRequest, TextsThatAreNotPlainNumbersAreRefusedAndNothingIsTouched) {
+    // The values go into the data file as they are: a CR LF and SOH bytes would forge a Record
+    // with a time stamp and a temperature of the sender's choosing.
+    struct Case {
+        const char *name;
+        QLocale locale;
+        std::string query;
+    } cases[] = {
+        {"forged record", kEnglish,
+         reading("Fridge", "21.6%0D%0A1797400000%0199%013.9%0120%013%013", "3.92")},
+        {"line feed", kEnglish, reading("Fridge", "21.6%0A", "3.92")},
+        {"NUL", kEnglish, reading("Fridge", "21.6", "3.9%002")},
+        {"SOH in rssi", kEnglish, reading("Fridge", "21.6", "3.92", "-67%01")},
+        {"control character in time", kEnglish, reading("Fridge", "21.6", "3.92") + "&time=1%0D2"},
+        {"letters", kEnglish, reading("Fridge", "abc", "3.92")},
+        {"nan", kEnglish, reading("Fridge", "nan", "3.92")},
+        {"NaN right", kEnglish, reading("Fridge", "21.6", "NaN")},
+        {"inf", kEnglish, reading("Fridge", "inf", "3.92")},
+        {"-infinity", kEnglish, reading("Fridge", "-infinity", "3.92")},
+        {"exponent", kEnglish, reading("Fridge", "2e1", "3.92")},
+        {"blank inside", kEnglish, reading("Fridge", "21+5", "3.92")},
+        {"two commas on a point system", kEnglish, reading("Fridge", "1,234,5", "3.92")},
+        {"two points on a comma system", kGerman, reading("Fridge", "1.234.5", "3,92")},
+        {"too large for a float", kEnglish, reading("Fridge", "1" + std::string(60, '0'), "3.92")},
+        {"rssi not a number", kEnglish, reading("Fridge", "21.6", "3.92", "strong")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        IntakeTestServer s(c.locale);
+        s.state.reading.LeftValue = 7.0f;
+        const auto r = s.get(c.query);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_NE(r.body.find("Refused"), std::string::npos) << r.body;
+        EXPECT_EQ(s.processor.calls, 0);
+        EXPECT_EQ(s.watch.calls, 0);
+        EXPECT_EQ(s.state.reading.LeftText, "");
+        EXPECT_EQ(s.state.reading.RssiText, "?");
+        EXPECT_FLOAT_EQ(s.state.reading.LeftValue, 7.0f);
+        EXPECT_EQ(s.state.ServerBusy, 0);
+    }
+}
+
+TEST(DataRequest, NaNBoundsLeaveEveryReadingOutOfRange) {
+    IntakeTestServer s;
+    s.settings.set(Key::RangeMax, std::numeric_limits<double>::quiet_NaN());
+    const auto r = s.get(reading("Fridge", "21.5", "3.92"));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(s.processor.calls, 0);
+    EXPECT_EQ(s.watch.calls, 1);
 }
 
 TEST(DataRequest, RangeCheckIncludesBothBoundsAndAlwaysRestartsTheWatchdog) {

@@ -4,6 +4,7 @@
 #include "store/DataFileName.h"
 #include "store/FileSize.h"
 #include "store/RecordFormat.h"
+#include "support/DiskFull.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,7 +188,7 @@ TEST(Recording, MissingFolderWritesNothingAndShowsTheFailureInRed) {
     rig.settings.set(Key::edDataFile, rig.dir.filePath("missing"));
     QSignalSpy status(&rig.recorder, &Recorder::recordingStatus);
     QSignalSpy size(&rig.recorder, &Recorder::fileSizeTextChanged);
-    rig.reading("20", "3.9");
+    EXPECT_THROW(rig.reading("20", "3.9"), std::runtime_error) << "the Sender gets an error";
     EXPECT_FALSE(QDir(rig.dir.filePath("missing")).exists());
     ASSERT_EQ(status.count(), 1);
     EXPECT_TRUE(status.at(0).at(0).toString().contains("missing/data.txt"));
@@ -227,4 +228,83 @@ TEST(Recording, AReadingDuringATrimIsAppendedAfterIt) {
                                   "21\x01"
                                   "3.8\x01"))
         << lines[1].constData();
+}
+
+TEST(Recording, ARecordNeverGluesOntoATornLine) {
+    // A crash or a failed write left the file without its line end.
+    struct Case {
+        const char *name;
+        QByteArray before;
+        QByteArray kept; // what stays in front of the new Record
+    } cases[] = {
+        {"torn last line",
+         "1718452800\x01"
+         "21.5\x01"
+         "3.9",
+         "1718452800\x01"
+         "21.5\x01"
+         "3.9\r\n"},
+        {"line end present",
+         "1718452800\x01"
+         "21.5\x01"
+         "3.9\r\n",
+         "1718452800\x01"
+         "21.5\x01"
+         "3.9\r\n"},
+        {"bare LF", "x\n", "x\n"},
+        {"empty file", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PipelineRig rig;
+        {
+            QFile f(rig.dataFile());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.before);
+        }
+        rig.reading("20", "3.9");
+        const QByteArray after = readAll(rig.dataFile());
+        ASSERT_TRUE(after.startsWith(c.kept)) << after.constData();
+        EXPECT_EQ(after.mid(c.kept.size()),
+                  formatRecord(1718452800, "20", "3.9", "20.0", "3.5", "3.00"));
+    }
+}
+
+TEST(Recording, AFullDiskIsAnErrorForTheSenderAndLeavesNoHalfRecord) {
+    test::PipelineRig rig;
+    rig.reading("20", "3.9");
+    const QByteArray before = readAll(rig.dataFile());
+    QSignalSpy status(&rig.recorder, &Recorder::recordingStatus);
+    QSignalSpy log(&rig.recorder, &Recorder::failureReport);
+    // No room at all, room for part of the Record, room for all but its line end; then a disk
+    // that takes the bytes but fails to flush them.
+    for (long long room : {0LL, 12LL, 31LL, 1000LL}) {
+        SCOPED_TRACE(room);
+        test::DiskFull full(rig.dir.path(), room);
+        try {
+            rig.reading("21", "3.8");
+            ADD_FAILURE() << "a Record that is not on disk was answered as received";
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      "Reading not recorded in " + rig.dataFile() + ": No space left on device");
+        }
+        EXPECT_EQ(readAll(rig.dataFile()), before) << "cut back to the last whole Record";
+        rig.clock.advanceSecs(20);
+    }
+    EXPECT_EQ(rig.model.count(chart::SeriesId::Temperature), 5) << "kept on the chart";
+    EXPECT_EQ(status.count(), 4);
+    EXPECT_EQ(status.at(0).at(1).value<QColor>(), QColor(Qt::red));
+    // The log hears of it once a minute at most: at 0 s and at 60 s.
+    EXPECT_EQ(log.count(), 2);
+
+    rig.reading("22", "3.7");
+    EXPECT_TRUE(readAll(rig.dataFile()).startsWith(before));
+    EXPECT_TRUE(readAll(rig.dataFile())
+                    .endsWith("\x01"
+                              "22\x01"
+                              "3.7\x01"
+                              "20.0\x01"
+                              "3.5\x01"
+                              "3.00\r\n"));
+    EXPECT_TRUE(status.last().at(0).toString().isEmpty()) << "the red text is cleared";
 }

@@ -249,12 +249,37 @@ TEST(Restore, ChartAfterARestartShowsTheSamePoints) {
     EXPECT_EQ(restarted.shared.reading.LeftText, "22.75");
 }
 
-TEST(Restore, QuotedPieceKeepsItsSeparators) {
+TEST(Restore, QuotedPieceKeepsItsSeparatorsAndIsNoNumber) {
     test::PipelineRig rig;
     const auto r = rig.restorer.RestoreData(fixture("quoted.txt"));
-    EXPECT_EQ(r.records, 1);
-    EXPECT_EQ(values(rig.model, SeriesId::HighSetPoint), (std::vector<double>{20}))
-        << "a quoted set point is not a number and falls back to edHigh";
+    EXPECT_EQ(r.records, 0) << "the quoted piece reads as one field that is not a number";
+    EXPECT_EQ(r.skipped, 1);
+}
+
+TEST(Restore, OnlyWholeRecordsAreReplayed) {
+    // Torn lines glued to the next Record, stamps and values that are not plain numbers, and a
+    // torn last line: only the well-formed lines are replayed.
+    test::PipelineRig rig;
+    QSignalSpy skipped(&rig.restorer, &store::Restorer::linesSkipped);
+    const auto r = rig.restorer.RestoreData(fixture("torn.txt"));
+    EXPECT_EQ(r.records, 4);
+    EXPECT_EQ(r.skipped, 10);
+    EXPECT_EQ(values(rig.model, SeriesId::Temperature),
+              (std::vector<double>{21.5f, 21.9f, 21.9f, 22.1f}))
+        << "a value with the other separator repeats the previous one";
+    EXPECT_EQ(values(rig.model, SeriesId::Battery), (std::vector<double>{3.9f, 3.8f, 3.7f, 3.6f}));
+    EXPECT_EQ(values(rig.model, SeriesId::HighSetPoint), (std::vector<double>{20, 20, 21, 21}));
+    EXPECT_EQ(rig.shared.reading.LeftText, "22.1");
+    EXPECT_EQ(r.daysAvailable, 0);
+    ASSERT_EQ(skipped.count(), 1);
+    EXPECT_EQ(skipped.at(0).at(0).toLongLong(), 10);
+    EXPECT_EQ(skipped.at(0).at(1).toString(), "10 malformed lines skipped in torn.txt");
+
+    // A clean file clears the count.
+    rig.restorer.RestoreData(fixture("three_fields.txt"));
+    ASSERT_EQ(skipped.count(), 2);
+    EXPECT_EQ(skipped.at(1).at(0).toLongLong(), 0);
+    EXPECT_TRUE(skipped.at(1).at(1).toString().isEmpty());
 }
 
 TEST(Restore, ALiveReadingIsPlottedBeforeOrAfterTheReplayNeverInside) {

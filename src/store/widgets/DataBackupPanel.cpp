@@ -8,6 +8,7 @@
 #include "uikit/SettingsBinding.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 
 namespace kelvora::store {
 
@@ -59,6 +60,20 @@ DataBackupPanel::DataBackupPanel(core::Settings &settings, Recorder &recorder, R
 }
 
 DataBackupPanel::~DataBackupPanel() = default;
+
+void DataBackupPanel::showSkippedLines(const QString &text) {
+    auto *label = findChild<QLabel *>(QStringLiteral("lblSkippedLines"));
+    if (!label) {
+        label = new QLabel(this);
+        label->setObjectName(QStringLiteral("lblSkippedLines"));
+        label->setStyleSheet(QStringLiteral("color: red;"));
+        if (auto *grid =
+                qobject_cast<QGridLayout *>(m_ui->lblRecordingStatus->parentWidget()->layout()))
+            grid->addWidget(label, grid->rowCount(), 0, 1, 5);
+    }
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
 
 void DataBackupPanel::updateEnables() {
     const bool retain = m_settings.rbSaveData();

@@ -37,6 +37,8 @@ public:
     void TabSheet3Show();
 
     void showDataFilePath(const QString &path); // Label48
+    // How many lines of the data file the last rebuild left out; empty hides the line.
+    void showSkippedLines(const QString &text);
     void btnBrowseBackupClick();
     void edDataFileExit();
 

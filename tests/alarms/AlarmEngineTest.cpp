@@ -194,12 +194,15 @@ TEST_F(EngineFixture, SetPointsFollowTheSystemDecimalSeparator) {
     reading(QStringLiteral("21"));
     EXPECT_EQ(mail.sent().size(), 1);
 
-    settings.set(Key::edHigh, QStringLiteral("20.5")); // not a number on a "," system
+    // Stored set points read with either separator, so a file from a "." system keeps working.
+    settings.set(Key::edHigh, QStringLiteral("20.5"));
+    EXPECT_NO_THROW(reading(QStringLiteral("21")));
+    settings.set(Key::edHigh, QStringLiteral("warm"));
     try {
         reading(QStringLiteral("21"));
         FAIL() << "a set point that is not a number must raise";
     } catch (const std::exception &e) {
-        EXPECT_STREQ(e.what(), "'20.5' is not a valid floating point value");
+        EXPECT_STREQ(e.what(), "'warm' is not a valid floating point value");
     }
 }
 

@@ -308,3 +308,16 @@ TEST(Recording, AFullDiskIsAnErrorForTheSenderAndLeavesNoHalfRecord) {
                               "3.00\r\n"));
     EXPECT_TRUE(status.last().at(0).toString().isEmpty()) << "the red text is cleared";
 }
+
+TEST(Recording, ACommaSystemRecordsWithTheBuiltInSetPointTexts) {
+    // "25.0", "0.0" and "3.15" are the defaults: a first start on a "," system must record.
+    test::PipelineRig rig(de);
+    rig.settings.set(Key::edHigh, "25.0");
+    rig.settings.set(Key::edLow, "0.0");
+    rig.settings.set(Key::edBattVolts, "3.15");
+    EXPECT_NO_THROW(rig.reading("21,5", "3,9"));
+    EXPECT_TRUE(readAll(rig.dataFile())
+                    .contains("\x01"
+                              "21,5\x01"
+                              "3,9\x01"));
+}

@@ -164,6 +164,9 @@ bool RecordReader::parse(const char *&p, const char *end, RecordLine &out) const
         const std::string_view piece(start, static_cast<std::size_t>(p - start));
         if (field == 0) {
             out.stamp = static_cast<qint64>(mantissa);
+        } else if (piece == out.text[field]) {
+            // The same text as in the line before (set points nearly always are): its value is
+            // still in `out`, and a division saved per field is most of the time of a line.
         } else if (!m_fast || digits > 15) {
             out.value[field] = m_numbers.read(piece);
         } else if (separator && separator != m_point) {

@@ -61,7 +61,8 @@ public:
     explicit RecordReader(const QLocale &locale);
 
     // Reads the line that starts at `pos` (ended by LF, a CR before it dropped) and moves `pos`
-    // past it. True when the line is a whole Record; `out` is then filled.
+    // past it. True when the line is a whole Record; `out` is then filled. Pass the same `out`
+    // for the lines of one buffer: a field whose text repeats keeps its value from there.
     bool next(std::string_view text, std::size_t &pos, RecordLine &out) const;
     // The same for one line without its line end.
     bool read(std::string_view line, RecordLine &out) const;

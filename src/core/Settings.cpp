@@ -132,7 +132,7 @@ std::optional<std::pair<int, int>> controlRange(Key key) {
     case Key::spTimeout:
         return std::pair{5, 300};
     case Key::spChartDays:
-        return std::pair{1, 365};
+        return std::pair{1, 7};
     case Key::spTrimDays:
         return std::pair{1, 1825};
     case Key::spLostSamples:

@@ -336,7 +336,7 @@ TEST_F(SettingsFixture, TextsAreUtf8OrLatin1AndSecretsKeepEveryByte) {
 TEST_F(SettingsFixture, BadNumbersGiveDefaultsOnceAndRangesAreClamped) {
     writeIni("[Alarm]\nedHigh=abc\nHysteresis=2..0\nLostSamples=0\n"
              "[ESPConfig]\nSampleInterval=40000\nTimeout=x\n"
-             "[Chart]\nRangeMax=nan\nTempRes=9\n");
+             "[Chart]\nRangeMax=nan\nTempRes=9\nChartDays=365\n");
     Settings s;
     s.load(iniPath(), env(), dot);
     EXPECT_EQ(s.edHigh(), "25.0");
@@ -346,9 +346,11 @@ TEST_F(SettingsFixture, BadNumbersGiveDefaultsOnceAndRangesAreClamped) {
     EXPECT_EQ(s.spTimeout(), 5);
     EXPECT_DOUBLE_EQ(s.RangeMax(), 50.0) << "NaN is no number";
     EXPECT_EQ(s.cbRes(), 3);
+    EXPECT_EQ(s.spChartDays(), 7) << "the chart shows a week at most";
     const QString report = s.loadReport().join('\n');
     for (const char *key : {"edHigh=abc", "Hysteresis=2..0", "LostSamples=0",
-                            "SampleInterval=40000", "Timeout=x", "RangeMax=nan", "TempRes=9"})
+                            "SampleInterval=40000", "Timeout=x", "RangeMax=nan", "TempRes=9",
+                            "ChartDays=365"})
         EXPECT_EQ(report.count(QLatin1String(key)), 1) << key;
 }
 

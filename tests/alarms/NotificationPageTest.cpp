@@ -190,6 +190,7 @@ TEST(NotificationPage, SecretsAreMaskedUntilTheRightPasswordIsGiven) {
 TEST(LostSignalAnimation, RunsOnlyWhileShown) {
     LostSignalAnimation animation;
     EXPECT_EQ(animation.objectName(), "Animate1");
+    EXPECT_EQ(animation.size(), QSize(137, 13)); // the tool bar strip
     animation.show();
     const int first = animation.frame();
     ASSERT_TRUE(QTest::qWaitFor([&] { return animation.frame() != first; }, 5000));

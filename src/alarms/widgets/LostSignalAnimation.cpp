@@ -5,13 +5,16 @@
 namespace kelvora::alarms {
 
 namespace {
-constexpr int kFrames = 4;
-}
+// A row of small cells; one bright cell runs along it and back, like a search sweep.
+constexpr int kCells = 12;
+constexpr int kFrames = 2 * (kCells - 1);
+} // namespace
 
 LostSignalAnimation::LostSignalAnimation(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Animate1"));
     setToolTip(QStringLiteral("No data is being received from the ESP8266 Sender"));
-    m_timer.setInterval(250);
+    setFixedSize(sizeHint());
+    m_timer.setInterval(90);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_frame = (m_frame + 1) % kFrames;
         update();
@@ -30,26 +33,28 @@ void LostSignalAnimation::hideEvent(QHideEvent *event) {
 
 void LostSignalAnimation::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal side = std::min(width(), height());
-    p.translate((width() - side) / 2, (height() - side) / 2);
-    p.scale(side / 32.0, side / 32.0);
-    // Mast and base.
-    p.setPen(QPen(Qt::darkGray, 2));
-    p.drawLine(QPointF(16, 14), QPointF(16, 30));
-    p.drawLine(QPointF(11, 30), QPointF(21, 30));
-    // Waves: the current one bright red, the others faint.
-    for (int i = 1; i < kFrames; ++i) {
-        QColor c(Qt::red);
-        c.setAlpha(i == m_frame ? 255 : 60);
-        p.setPen(QPen(c, 2));
-        const qreal r = 4.0 * i;
-        const QRectF box(16 - r, 12 - r, 2 * r, 2 * r);
-        p.drawArc(box, 30 * 16, 120 * 16);
-    }
-    p.setBrush(Qt::red);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(Qt::darkGray, 1));
+    p.setBrush(QColor(40, 40, 40));
+    p.drawRect(frame);
+    // The bright cell and a fading trail of two behind it.
+    const int lit = m_frame < kCells ? m_frame : kFrames - m_frame;
+    const int back = m_frame < kCells ? -1 : 1;
+    const qreal pitch = (width() - 2.0) / kCells;
     p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(16, 12), 2.5, 2.5);
+    for (int i = 0; i < kCells; ++i) {
+        int alpha = 45;
+        if (i == lit)
+            alpha = 255;
+        else if (i == lit + back)
+            alpha = 150;
+        else if (i == lit + 2 * back)
+            alpha = 90;
+        QColor c(Qt::red);
+        c.setAlpha(alpha);
+        p.setBrush(c);
+        p.drawRect(QRectF(1 + i * pitch + 1, 2.5, pitch - 2, height() - 5));
+    }
 }
 
 } // namespace kelvora::alarms

@@ -5,12 +5,13 @@
 namespace kelvora::alarms {
 
 /// The small looping picture shown in the tool bar while the Sender's signal is lost
-/// (Animate1): an antenna whose waves fade in turn. Runs only while visible.
+/// (Animate1): a 137 x 13 strip of cells with a bright one sweeping along it. Runs only while
+/// visible.
 class LostSignalAnimation : public QWidget {
     Q_OBJECT
 public:
     explicit LostSignalAnimation(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {32, 32}; }
+    QSize sizeHint() const override { return {137, 13}; }
     int frame() const { return m_frame; }
     bool running() const { return m_timer.isActive(); }
 

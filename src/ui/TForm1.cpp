@@ -491,8 +491,14 @@ void TForm1::PageControl1Change(int index) {
     }
     if (index == ui->PageControl1->indexOf(ui->TabSheet5))
         m_senderPage->TabSheet5Show();
-    if (m_alarmPanel && index == ui->PageControl1->indexOf(ui->TabSheet2))
-        m_alarmPanel->TabSheet2Show();
+    if (index == ui->PageControl1->indexOf(ui->TabSheet2)) {
+        // The data file may have grown or shrunk since: the period's colour and the highchart
+        // controls' state are taken afresh.
+        m_highChartPanel->spHighChartDaysChange();
+        m_highChartPanel->cbHighChartClick();
+        if (m_alarmPanel)
+            m_alarmPanel->TabSheet2Show();
+    }
     m_lastPage = index;
 }
 

@@ -10,6 +10,7 @@
 #include "ui/TForm1.h"
 #include "ui_HighChartPanel.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,9 +248,14 @@ TEST(HighChartInWindow, GroupTabCaptionsAndAPageOnShowingTheTab) {
     EXPECT_FALSE(pages->isTabVisible(1));
     EXPECT_EQ(pages->tabText(2), "Configure Chart && Alarms");
     EXPECT_FALSE(group->findChild<QWidget *>("edHighChartName")->isEnabled());
+    auto *grid = window.findChild<QAbstractButton *>("cbVGrid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->text(), "Show vertical grid lines on chart");
     app.settings().set(Key::cbHighChart, true);
     EXPECT_TRUE(pages->isTabVisible(1));
     EXPECT_EQ(pages->tabText(2), "Configure Charts && Alarms");
+    EXPECT_EQ(grid->text(), "Show vertical grid lines on charts");
+    EXPECT_TRUE(group->findChild<QWidget *>("edHighChartName")->isEnabled());
 
     // The restore's DaysAvailable reaches Label66; showing the tab makes the page.
     const QString data = app.recorder().DataFilePath();

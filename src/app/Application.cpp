@@ -5,6 +5,7 @@
 #include "core/LocalAddress.h"
 #include "core/LocaleFormat.h"
 #include "intake/WebFolder.h"
+#include "store/CsvConverter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +56,10 @@ Application::~Application() {
     m_pageWorker.stop();
 }
 
+QString Application::CsvDelimiter() const {
+    return store::CsvConverter::delimiterFor(m_locale);
+}
+
 void Application::start() {
     // Folders first: the default of the data folder setting depends on whether "Data" exists.
     // core::Paths are absolute throughout, so the current directory is left alone.
@@ -85,8 +90,6 @@ void Application::start() {
     connect(&m_alarms->engine, &alarms::AlarmEngine::highChartRefreshRequested, this,
             [this] { m_pageWorker.request(highchart::PageWorker::Watchdog); });
 
-    m_csvDelimiter =
-        m_locale.decimalPoint() == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");
     createFolders(m_paths);
     m_recorder.updateDataFilePath();
     m_retention.start(); // the trim time counts from here until the next start

@@ -77,7 +77,7 @@ public:
     // the error report, empty on success.
     QString close();
 
-    QString CsvDelimiter() const { return m_csvDelimiter; }
+    QString CsvDelimiter() const;
 
 Q_SIGNALS:
     void generalError(const QString &text); // the application's general error report
@@ -107,7 +107,6 @@ private:
     core::PageScripts m_pageScripts;
     bool m_started = false;
     bool m_closed = false;
-    QString m_csvDelimiter;
 };
 
 } // namespace kelvora::app

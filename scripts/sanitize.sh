@@ -18,7 +18,8 @@ for run in "${runs[@]}"; do
     asan)
         sanitizers="address,undefined"
         label=""
-        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
+        asan="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
+        export ASAN_OPTIONS=$asan
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
         export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
         ;;
@@ -34,11 +35,15 @@ for run in "${runs[@]}"; do
     esac
     dir=$top/build-$run
     start=$SECONDS
-    cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # -O1 and line tables: quick to build, fast enough to run, and stack traces with lines.
+    cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
         -DKELVORA_WERROR="${KELVORA_WERROR:-OFF}" -DKELVORA_SANITIZE="$sanitizers" >/dev/null
     # The test programs carrying the label (all of them for ASan), and the program itself,
     # which the start-up tests run.
-    targets=(kelvora)
+    targets=(kelvora kelvora-datagen)
     while read -r t; do targets+=("$t"); done < <(
         cd "$top/tests" && grep -rhoz "kelvora_add_test([^)]*)" --include=CMakeLists.txt . |
             tr '\0' '\n' | tr -s ' \n' ' ' | sed 's/kelvora_add_test(/\n/g' |
@@ -48,7 +53,15 @@ for run in "${runs[@]}"; do
     echo "sanitize: $run build took $((SECONDS - start)) s"
     start=$SECONDS
     args=(--output-on-failure -j "$jobs")
-    [ -n "$label" ] && args+=(-L "$label")
-    (cd "$dir" && ctest "${args[@]}")
+    if [ -n "$label" ]; then
+        (cd "$dir" && ctest "${args[@]}" -L "$label")
+    else
+        (cd "$dir" && ctest "${args[@]}" -LE webengine)
+        # The embedded browser's engine (Chromium inside Qt WebEngine, not built with the
+        # sanitizer) frees some of its own objects through a base type of another size, which
+        # AddressSanitizer's new/delete size check reports from inside that library. The check
+        # is off only for the tests that load pages; every other check stays on.
+        (cd "$dir" && ASAN_OPTIONS="$asan:new_delete_type_mismatch=0" ctest "${args[@]}" -L webengine)
+    fi
     echo "sanitize: $run tests took $((SECONDS - start)) s"
 done

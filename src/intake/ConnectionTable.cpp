@@ -33,9 +33,15 @@ void ConnectionTable::opened(const void *key, int fd, std::uint32_t address) {
         Entry entry;
         entry.fd = fd;
         entry.address = address;
+        entry.thread = std::this_thread::get_id();
         entry.deadline = Clock::now() + std::chrono::milliseconds(m_limits.requestDeadlineMs);
-        if (m_entries.insert_or_assign(key, entry).second)
-            ++m_perAddress[address];
+        const auto [it, added] = m_entries.try_emplace(key, entry);
+        if (!added) {
+            forget(it->second);
+            it->second = entry;
+        }
+        ++m_perAddress[address];
+        ++m_perThread[entry.thread];
     }
     m_changed.notify_all(); // the reaper may have to wake earlier
 }
@@ -52,10 +58,26 @@ void ConnectionTable::closed(const void *key) {
     const auto it = m_entries.find(key);
     if (it == m_entries.end())
         return;
-    const auto count = m_perAddress.find(it->second.address);
+    forget(it->second);
+    m_entries.erase(it);
+}
+
+void ConnectionTable::forget(const Entry &entry) {
+    const auto count = m_perAddress.find(entry.address);
     if (count != m_perAddress.end() && --count->second == 0)
         m_perAddress.erase(count);
-    m_entries.erase(it);
+    const auto onThread = m_perThread.find(entry.thread);
+    if (onThread != m_perThread.end() && --onThread->second == 0)
+        m_perThread.erase(onThread);
+}
+
+bool ConnectionTable::aloneOnThisThread(const void *key) const {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end() || it->second.thread != std::this_thread::get_id())
+        return false;
+    const auto onThread = m_perThread.find(it->second.thread);
+    return onThread != m_perThread.end() && onThread->second == 1;
 }
 
 std::size_t ConnectionTable::size() const {

@@ -26,12 +26,17 @@ public:
 
     // Whether a new connection from `address` (IPv4, host order) may be taken now.
     bool admit(std::uint32_t address) const;
-    // A connection was taken (`key` names it until closed(); `fd` is its socket).
+    // A connection was taken (`key` names it until closed(); `fd` is its socket), on the
+    // event thread that will serve it.
     void opened(const void *key, int fd, std::uint32_t address);
     // Its request headers are in: from now on the reply deadline counts.
     void requestComplete(const void *key);
     // It is gone; called before its socket is closed.
     void closed(const void *key);
+
+    // Whether the calling thread serves this connection and no other one, so that waiting
+    // here keeps no other client waiting.
+    bool aloneOnThisThread(const void *key) const;
 
     std::size_t size() const;
     std::size_t countFrom(std::uint32_t address) const;
@@ -40,16 +45,19 @@ private:
     struct Entry {
         int fd = -1;
         std::uint32_t address = 0;
+        std::thread::id thread;
         Clock::time_point deadline;
         bool cut = false;
     };
     void reap();
+    void forget(const Entry &entry); // its counts; under m_mutex
 
     const ServerLimits m_limits;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::unordered_map<const void *, Entry> m_entries;
     std::unordered_map<std::uint32_t, unsigned> m_perAddress;
+    std::unordered_map<std::thread::id, unsigned> m_perThread;
     bool m_stopping = false;
     std::thread m_reaper; // last: started once the members above exist
 };

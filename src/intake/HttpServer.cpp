@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 
 #include "intake/ConnectionTable.h"
+#include "intake/HandlerPool.h"
 #include "intake/HttpReply.h"
 #include "intake/HttpRequest.h"
 #include "intake/RequestHandler.h"
@@ -22,10 +23,13 @@ namespace kelvora::intake {
 namespace {
 
 // Per request: the URI as it came (MHD hands the handler a decoded copy that stops at a
-// decoded NUL, which must not shorten the path silently).
+// decoded NUL, which must not shorten the path silently), and the reply of a handler that ran
+// on the pool while the connection was suspended.
 struct RequestContext {
     QByteArray rawUri;
     bool headersSeen = false;
+    bool handedOff = false;
+    HttpReply reply;
 };
 
 } // namespace
@@ -130,15 +134,35 @@ struct HttpServer::Glue {
             *uploadSize = 0; // request bodies carry nothing we use
             return MHD_YES;
         }
-        HttpReply reply;
+        if (request->handedOff) // resumed: the pool's handler has written the reply
+            return sendReply(connection, request->reply);
         const QLatin1String m(method);
-        if (m == QLatin1String("GET") || m == QLatin1String("POST") || m == QLatin1String("HEAD")) {
-            server->m_handler(makeRequest(connection, method, *request), reply);
-        } else {
-            reply.status = 501;
-            reply.body = RequestHandler::errorBody(QStringLiteral("Not Implemented"));
+        if (m != QLatin1String("GET") && m != QLatin1String("POST") && m != QLatin1String("HEAD")) {
+            request->reply.status = 501;
+            request->reply.body = RequestHandler::errorBody(QStringLiteral("Not Implemented"));
+            return sendReply(connection, request->reply);
         }
-        return sendReply(connection, reply);
+        HttpRequest parsed = makeRequest(connection, method, *request);
+        if (!RequestHandler::isDataRequest(parsed)) {
+            server->m_handler(parsed, request->reply);
+            return sendReply(connection, request->reply);
+        }
+        if (server->takeInlineTurn(connection)) {
+            server->m_handler(parsed, request->reply);
+            --server->m_inlineReadings;
+            return sendReply(connection, request->reply);
+        }
+        // This thread serves other connections (or another event thread is already in a
+        // reading): the reading, which may wait for ReadingLock and the disk, runs on the pool
+        // while the connection is suspended. The library keeps a suspended connection and its
+        // context until it is resumed, and stop() resumes every one before the daemon goes.
+        request->handedOff = true;
+        MHD_suspend_connection(connection);
+        server->m_pool->run([server, connection, request, parsed = std::move(parsed)] {
+            server->m_handler(parsed, request->reply);
+            MHD_resume_connection(connection);
+        });
+        return MHD_YES;
     }
 
     static void connectionEvent(void *cls, MHD_Connection *connection, void **,
@@ -172,6 +196,21 @@ struct HttpServer::Glue {
     }
 };
 
+// A reading answered on its event thread spares the hand-over to the pool and back, two
+// wake-ups that each wait for their turn on a busy machine. That is safe while the thread
+// serves no other connection (a thread that waits accepts none meanwhile) and while another
+// event thread stays free to take new connections.
+bool HttpServer::takeInlineTurn(const void *connection) {
+    if (!m_table->aloneOnThisThread(connection))
+        return false;
+    int running = m_inlineReadings.load();
+    const int allowed = static_cast<int>(m_limits.eventThreads) - 1;
+    while (running < allowed)
+        if (m_inlineReadings.compare_exchange_weak(running, running + 1))
+            return true;
+    return false;
+}
+
 HttpServer::HttpServer(Handler handler, ServerLimits limits)
     : m_handler(std::move(handler)), m_limits(limits), m_log(std::make_unique<StartLog>()) {}
 
@@ -201,10 +240,16 @@ bool HttpServer::start(const QString &ipv4, int port, QString *error) {
     lock.unlock();
     errno = 0;
     m_table = std::make_unique<ConnectionTable>(m_limits);
-    // The table caps connections per address; the library's own cap stays as a backstop.
+    m_pool = std::make_unique<HandlerPool>(m_limits.handlerThreads);
+    // A few event threads that live as long as the daemon: each waits in epoll and wakes at
+    // once for a new connection, where a thread started per connection waits for its first
+    // turn behind whatever keeps the processor busy. The table caps connections per address;
+    // the library's own caps stay as a backstop (it divides the total among its threads).
     m_daemon = MHD_start_daemon(
-        MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_ERROR_LOG,
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
+            MHD_USE_ERROR_LOG,
         static_cast<uint16_t>(port), &Glue::admit, this, &Glue::access, this,
+        MHD_OPTION_THREAD_POOL_SIZE, m_limits.eventThreads > 1 ? m_limits.eventThreads : 0u,
         MHD_OPTION_EXTERNAL_LOGGER, &logMessage, m_log.get(), MHD_OPTION_SOCK_ADDR, &address,
         MHD_OPTION_CONNECTION_LIMIT, m_limits.connectionLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         m_limits.perAddressLimit, MHD_OPTION_CONNECTION_TIMEOUT, m_limits.timeoutSeconds,
@@ -219,6 +264,7 @@ bool HttpServer::start(const QString &ipv4, int port, QString *error) {
     lock.unlock();
     if (m_daemon)
         return true;
+    m_pool.reset();
     m_table.reset();
     return fail(startFailureText(ipv4, port, savedErrno, message));
 }
@@ -241,10 +287,16 @@ QString HttpServer::startFailureText(const QString &ipv4, int port, int error,
 }
 
 void HttpServer::stop() {
+    // The library must not be stopped with a connection suspended: the pool first runs every
+    // handler handed to it, each resuming its connection (one handed over meanwhile runs on
+    // its event thread), and only then does the daemon go.
+    if (m_pool)
+        m_pool->finish();
     if (m_daemon) {
         MHD_stop_daemon(m_daemon);
         m_daemon = nullptr;
     }
+    m_pool.reset();
     m_table.reset();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -13,11 +14,15 @@ namespace kelvora::intake {
 struct HttpRequest;
 struct HttpReply;
 class ConnectionTable;
+class HandlerPool;
 
-/// The HTTP listener on libmicrohttpd: one binding (IPv4 address and port), a thread per
-/// connection, one request per connection. It turns each request into an HttpRequest, calls
-/// the handler on the connection's thread and sends the HttpReply with "Connection: close".
-/// A ConnectionTable decides which connections to take and ends those past their deadline.
+/// The HTTP listener on libmicrohttpd: one binding (IPv4 address and port), a few event
+/// threads that serve all connections, one request per connection. It turns each request
+/// into an HttpRequest, calls the handler and sends the HttpReply with "Connection: close".
+/// A data request (which may wait for ReadingLock and the disk) runs on its event thread only
+/// when that keeps no other client waiting, else on a HandlerPool thread while its connection
+/// is suspended; every other request runs on its event thread. A ConnectionTable
+/// decides which connections to take and ends those past their deadline.
 class HttpServer {
 public:
     using Handler = std::function<void(const HttpRequest &, HttpReply &)>;
@@ -33,8 +38,8 @@ public:
     // Stops listening; waits for the handlers in flight to finish.
     void stop();
     bool isActive() const { return m_daemon != nullptr; }
-    // Told of every connection the server takes on (true) and closes (false), on the
-    // connection's thread. Set it before start().
+    // Told of every connection the server takes on (true) and closes (false), on an event
+    // thread. Set it before start().
     void setConnectionObserver(std::function<void(bool opened)> observer) {
         m_observer = std::move(observer);
     }
@@ -53,11 +58,14 @@ public:
 
 private:
     struct Glue;
+    bool takeInlineTurn(const void *connection);
     Handler m_handler;
     std::function<void(bool)> m_observer;
     ServerLimits m_limits;
     std::unique_ptr<StartLog> m_log;
     std::unique_ptr<ConnectionTable> m_table; // outlives the daemon that reports to it
+    std::unique_ptr<HandlerPool> m_pool;      // the same
+    std::atomic<int> m_inlineReadings{0};     // data requests running on an event thread
     MHD_Daemon *m_daemon = nullptr;
 };
 

@@ -109,10 +109,14 @@ void RequestHandler::HTTPServerCommandGet(const HttpRequest &request, HttpReply 
             return;
         }
     }
-    if (request.method == QLatin1String("GET") && !request.parameters.empty())
+    if (isDataRequest(request))
         handleDataRequest(request, config, reply);
     else
         handleFileRequest(request, config, reply);
+}
+
+bool RequestHandler::isDataRequest(const HttpRequest &request) {
+    return request.method == QLatin1String("GET") && !request.parameters.empty();
 }
 
 void RequestHandler::answerUpdatePoll(const IntakeSettings::Snapshot &config, HttpReply &reply) {

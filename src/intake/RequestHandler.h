@@ -19,7 +19,7 @@ class SignalWatch;
 namespace kelvora::intake {
 
 /// Answers every HTTP request: the Sender's "/update" poll and data requests, and the files of
-/// the Web folder. Runs on the server's connection threads, several at once; it touches no
+/// the Web folder. Runs on the server's threads, several at once; it touches no
 /// widget. What the window must show goes out as signals (queued to the GUI thread).
 class RequestHandler : public QObject {
     Q_OBJECT
@@ -33,6 +33,9 @@ public:
     void setSignalWatch(core::SignalWatch *watch) { m_watch = watch; }
 
     void HTTPServerCommandGet(const HttpRequest &request, HttpReply &reply);
+    // Whether the request is a data request, which may wait for ReadingLock and for the data
+    // file's flush to disk; every other request is answered without waiting.
+    static bool isDataRequest(const HttpRequest &request);
 
     static QByteArray authenticationFailedBody();
     static QByteArray errorBody(const QString &reason);

@@ -3,9 +3,9 @@
 
 namespace kelvora::intake {
 
-/// Limits that keep idle, slow or greedy clients from starving the Sender. A connection is one
-/// thread; the Sender needs one connection for a few milliseconds per sample interval and gives
-/// up after its connection timeout (5 s by default).
+/// Limits that keep idle, slow or greedy clients from starving the Sender, and the server's
+/// threads. The Sender needs one connection for a few milliseconds per sample interval and
+/// gives up after its connection timeout (5 s by default).
 struct ServerLimits {
     // Total connections; beyond it new ones are closed at once. Far above what browsers on a
     // home network open, so a few hundred stuck connections still leave room for the Sender.
@@ -30,10 +30,15 @@ struct ServerLimits {
     unsigned timeoutSeconds = 15;
     // Bytes per connection for the request line, headers and reply headers.
     std::size_t connectionMemory = 32 * 1024;
-    // Stack of each connection thread. The system's 8 MiB default is too big for the C
-    // library to keep freed stacks for reuse, so every connection paid for mapping a fresh
-    // one (a third of the throughput). 512 KiB is ample for the reading path (chart and data
-    // file) and is what some systems give every secondary thread.
+    // Threads that wait in epoll and serve every connection (reading requests and headers,
+    // file requests, sending replies): they never wait for the disk, so one per core of a
+    // small machine keeps them all busy.
+    unsigned eventThreads = 2;
+    // Threads for data requests, which wait for ReadingLock and the flush to disk. Readings
+    // take turns under the lock anyway; a few threads let a request for another id, or one
+    // refused, be answered while a reading waits.
+    unsigned handlerThreads = 4;
+    // Stack of each event thread: 512 KiB is ample for parsing and file requests.
     std::size_t threadStackBytes = 512 * 1024;
 };
 

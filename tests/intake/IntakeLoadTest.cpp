@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -306,6 +307,152 @@ TEST_F(LoadFixture, TheSenderIsAnsweredWhileTricklingClientsFillTheTable) {
     for (double lifetime : cut)
         EXPECT_LT(lifetime, deadline + 1.5);
     EXPECT_LT(tricklers.longestOpen(), deadline + 1.5);
+}
+
+} // namespace
+
+namespace {
+
+const std::string kReading = "/?id=Fridge&leftaxis=21.50&rightaxis=3.92&rssi=-67";
+
+// Holds every reading inside PlotAndSave (under ReadingLock) until released.
+class HeldReadings {
+public:
+    explicit HeldReadings(IntakeTestServer &s) {
+        s.processor.onPlot = [this] {
+            std::unique_lock lock(m_mutex);
+            ++m_entered;
+            m_cv.notify_all();
+            m_cv.wait(lock, [this] { return m_released; });
+        };
+    }
+    ~HeldReadings() { release(); }
+    bool waitForFirst() {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, 10s, [this] { return m_entered > 0; });
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_entered = 0;
+    bool m_released = false;
+};
+
+// ServerBusy counts handlers in flight, also those waiting for ReadingLock; nothing signals
+// that count, so it is polled.
+bool waitForBusy(IntakeTestServer &s, int handlers) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (s.state.ServerBusy.load() < handlers)
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        else
+            std::this_thread::sleep_for(1ms);
+    return true;
+}
+
+// Sends `text` on `fd`, then reads until the server closes; the reply's status line, or ""
+// when nothing came within 5 s.
+std::string sendAndReadStatus(int fd, const std::string &text) {
+    if (::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()))
+        return {};
+    std::string reply;
+    char buffer[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 5000) > 0) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    return reply.substr(0, reply.find("\r\n"));
+}
+
+// A reading may wait for ReadingLock and the disk. Whatever event thread it lands on and
+// however many wait, the file requests already open and those that come meanwhile are served.
+TEST(ServerThreads, FilesAreServedWhileReadingsWait) {
+    for (const unsigned eventThreads : {1u, 2u, 3u}) {
+        SCOPED_TRACE(eventThreads);
+        kelvora::intake::ServerLimits limits;
+        limits.eventThreads = eventThreads;
+        IntakeTestServer s(QLocale(QLocale::English, QLocale::UnitedStates), limits);
+        s.writeWebFile(QStringLiteral("chart1.jpg"), QByteArray(1000, 'j'));
+        ConnectionCounter counter;
+        s.server.stop();
+        s.server.setConnectionObserver([&counter](bool opened) { counter.changed(opened); });
+        ASSERT_TRUE(s.server.start(QStringLiteral("127.0.0.1"), 0));
+
+        // Unfinished file requests, on whichever threads took them, before any reading.
+        std::vector<int> open;
+        for (unsigned i = 0; i < 2 * eventThreads; ++i) {
+            open.push_back(connectFrom("127.0.0.1", s.port()));
+            ASSERT_GE(open.back(), 0);
+            const std::string head = "GET /chart1.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+            ASSERT_EQ(::send(open.back(), head.data(), head.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(head.size()));
+        }
+        ASSERT_TRUE(counter.waitForAccepted(static_cast<int>(open.size())));
+
+        HeldReadings held(s);
+        std::vector<std::future<kelvora::sender::HttpResult>> readings;
+        readings.push_back(std::async(std::launch::async, [&s] { return s.get(kReading); }));
+        ASSERT_TRUE(held.waitForFirst());
+        // One more reading than there are event threads, all waiting for ReadingLock.
+        for (unsigned i = 0; i < eventThreads + 1; ++i)
+            readings.push_back(std::async(std::launch::async, [&s] { return s.get(kReading); }));
+        ASSERT_TRUE(waitForBusy(s, static_cast<int>(readings.size())));
+
+        for (int fd : open) {
+            EXPECT_EQ(sendAndReadStatus(fd, "\r\n"), "HTTP/1.1 200 OK");
+            ::close(fd);
+        }
+        kelvora::sender::HttpOptions quick;
+        quick.timeoutMs = 5000;
+        EXPECT_EQ(s.get("/chart1.jpg", quick).status, 200);
+        EXPECT_EQ(s.state.ServerBusy, static_cast<int>(readings.size())); // all still waiting
+
+        held.release();
+        for (auto &reading : readings)
+            EXPECT_EQ(reading.get().status, 200);
+        EXPECT_EQ(s.processor.calls, static_cast<int>(readings.size()));
+    }
+}
+
+// Readings that wait when the server stops, one of them given up by its client meanwhile:
+// stop() lets each finish (its reading is recorded) and the server starts again cleanly.
+TEST(ServerThreads, StopWaitsForReadingsInFlightEvenWhenTheirClientLeft) {
+    IntakeTestServer s;
+    auto held = std::make_unique<HeldReadings>(s);
+    auto first = std::async(std::launch::async, [&s] { return s.get(kReading); });
+    ASSERT_TRUE(held->waitForFirst());
+    kelvora::sender::HttpOptions impatient;
+    impatient.timeoutMs = 300;
+    auto leaving = std::async(std::launch::async, [&] { return s.get(kReading, impatient); });
+    auto waiting = std::async(std::launch::async, [&s] { return s.get(kReading); });
+    ASSERT_TRUE(waitForBusy(s, 3));
+    EXPECT_FALSE(leaving.get().ok); // its client is gone while its reading waits
+
+    auto stopping = std::async(std::launch::async, [&s] { s.server.stop(); });
+    EXPECT_EQ(stopping.wait_for(200ms), std::future_status::timeout); // readings in flight
+    held->release();
+    stopping.get();
+    EXPECT_EQ(s.processor.calls, 3);
+    EXPECT_EQ(s.state.ServerBusy, 0);
+    for (auto *reply : {&first, &waiting}) {
+        const kelvora::sender::HttpResult r = reply->get();
+        EXPECT_TRUE(!r.ok || r.status == 200) << r.status; // answered, or cut by the stop
+    }
+
+    held.reset();
+    s.processor.onPlot = nullptr;
+    ASSERT_TRUE(s.server.start(QStringLiteral("127.0.0.1"), 0));
+    EXPECT_EQ(s.get(kReading).status, 200);
+    EXPECT_EQ(s.processor.calls, 4);
 }
 
 } // namespace

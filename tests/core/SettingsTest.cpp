@@ -348,9 +348,9 @@ TEST_F(SettingsFixture, BadNumbersGiveDefaultsOnceAndRangesAreClamped) {
     EXPECT_EQ(s.cbRes(), 3);
     EXPECT_EQ(s.spChartDays(), 7) << "the chart shows a week at most";
     const QString report = s.loadReport().join('\n');
-    for (const char *key : {"edHigh=abc", "Hysteresis=2..0", "LostSamples=0",
-                            "SampleInterval=40000", "Timeout=x", "RangeMax=nan", "TempRes=9",
-                            "ChartDays=365"})
+    for (const char *key :
+         {"edHigh=abc", "Hysteresis=2..0", "LostSamples=0", "SampleInterval=40000", "Timeout=x",
+          "RangeMax=nan", "TempRes=9", "ChartDays=365"})
         EXPECT_EQ(report.count(QLatin1String(key)), 1) << key;
 }
 

@@ -1,6 +1,33 @@
 #include "core/AtomicFile.h"
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
+
 namespace kelvora::core {
+
+namespace {
+// Forces the new contents to the disk. Kept here rather than with the other system calls
+// because this folder stands alone; elsewhere QSaveFile's own sync is all there is.
+bool syncToDisk(int fd, QString *error) {
+#ifdef Q_OS_UNIX
+    int result;
+    do {
+        result = ::fdatasync(fd);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+#else
+    Q_UNUSED(fd)
+    Q_UNUSED(error)
+#endif
+    return true;
+}
+} // namespace
 
 AtomicFile::AtomicFile(const QString &path, bool ownerOnly) : m_path(path), m_file(path) {
     // Unbuffered: every write reaches the system at once, so its failure is seen here. With a
@@ -52,6 +79,11 @@ bool AtomicFile::commit() {
         return false;
     if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
         return fail(m_file.errorString());
+    // QSaveFile::commit() syncs too but renames even when the sync fails (a full disk, an I/O
+    // error), putting a file in place whose blocks may never reach the disk: sync first here.
+    QString syncError;
+    if (!syncToDisk(m_file.handle(), &syncError))
+        return fail(syncError);
     m_done = true;
     if (!m_file.commit()) {
         m_failed = true;

@@ -41,9 +41,10 @@ TEST_F(AtomicFileTest, ReplacesTheFileWholeAndOwnerOnlyWhenAsked) {
 }
 
 TEST_F(AtomicFileTest, AFullDiskKeepsTheOldFileAndSaysWhy) {
-    // Room for nothing, for part of the new contents, for all but the last byte.
+    // Room for nothing, for part of the new contents, for all but the last byte, and for all
+    // of it with the flush to the disk failing.
     const QByteArray contents(100000, 'x');
-    for (long long room : {0LL, 10LL, 65536LL, 99999LL}) {
+    for (long long room : {0LL, 10LL, 65536LL, 99999LL, 100000LL}) {
         SCOPED_TRACE(room);
         QString error;
         bool ok = true;

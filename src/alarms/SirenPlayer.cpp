@@ -3,23 +3,45 @@
 #include "alarms/GuiThread.h"
 #include "alarms/SirenWave.h"
 #include "core/Settings.h"
+#include "platform/FileSystem.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace kelvora::alarms {
 
-SirenPlayer::SirenPlayer(core::Settings &settings, QObject *parent)
+SirenPlayer::SirenPlayer(core::Settings &settings, const QString &soundFolder, QObject *parent)
     : QObject(parent), m_settings(settings), m_effect(this), m_beep(this) {
-    if (m_folder.isValid()) {
-        m_wavPath = m_folder.filePath(QStringLiteral("siren.wav"));
+    QString folder = soundFolder;
+    QString error;
+    if (!platform::makePrivateFolder(folder, &error)) {
+        // Someone else's folder or a link at our name: leave it alone.
+        std::fprintf(stderr, "Kelvora: sound folder %s not used: %s\n", qPrintable(folder),
+                     qPrintable(error));
+        m_fallbackFolder = std::make_unique<QTemporaryDir>();
+        folder = m_fallbackFolder->isValid() ? m_fallbackFolder->path() : QString();
+    }
+    if (!folder.isEmpty()) {
+        // Written at every start: the folder outlives the run, its files are always ours.
+        m_wavPath = folder + QStringLiteral("/siren.wav");
         if (SirenWave::writeFile(m_wavPath, SirenWave::generate()))
             m_effect.setSource(QUrl::fromLocalFile(m_wavPath));
-        const QString beepPath = m_folder.filePath(QStringLiteral("beep.wav"));
+        const QString beepPath = folder + QStringLiteral("/beep.wav");
         if (SirenWave::writeFile(beepPath, SirenWave::beep()))
             m_beep.setSource(QUrl::fromLocalFile(beepPath));
     }
     m_effect.setLoopCount(1);
     m_settings.onChange(core::Key::cbSoundAlarm, this, [this] { cbSoundAlarmClick(); });
+}
+
+QString SirenPlayer::defaultSoundFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return runtime + QStringLiteral("/kelvora");
+    return QDir::tempPath() + QStringLiteral("/kelvora-") + platform::userTag();
 }
 
 void SirenPlayer::play() {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace kelvora::core {
 class Settings;
@@ -20,8 +21,17 @@ namespace kelvora::alarms {
 class SirenPlayer : public QObject, public Siren {
     Q_OBJECT
 public:
-    // Writes the siren file into a private temporary folder that lives as long as the player.
-    explicit SirenPlayer(core::Settings &settings, QObject *parent = nullptr);
+    // Writes the sound files into `soundFolder`, made private to this user and kept from run
+    // to run (so a killed run leaves nothing new behind). A path that is not this user's own
+    // folder is not used: the files then go to a private temporary folder that lives as long
+    // as the player.
+    explicit SirenPlayer(core::Settings &settings,
+                         const QString &soundFolder = defaultSoundFolder(),
+                         QObject *parent = nullptr);
+
+    // $XDG_RUNTIME_DIR/kelvora where the session has a runtime folder, else kelvora-<uid> in
+    // the temporary folder.
+    static QString defaultSoundFolder();
 
     void play() override;
     void stop() override;
@@ -43,7 +53,7 @@ Q_SIGNALS:
 
 private:
     core::Settings &m_settings;
-    QTemporaryDir m_folder;
+    std::unique_ptr<QTemporaryDir> m_fallbackFolder;
     QString m_wavPath;
     QSoundEffect m_effect;
     QSoundEffect m_beep;

@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -100,6 +101,54 @@ QByteArray realPath(const QString &path) {
     return QByteArray(resolved);
 #else
     return QFileInfo(path).canonicalFilePath().toUtf8();
+#endif
+}
+
+bool makePrivateFolder(const QString &path, QString *error) {
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) == 0)
+        return true;
+    if (errno != EEXIST) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // Something is there already: open it without following a link and check what it is
+    // through the descriptor, so that the checks and the repair apply to the same thing.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno == ENOTDIR || errno == ELOOP
+                     ? QStringLiteral("not a folder (a file or a symbolic link)")
+                     : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (st.st_uid != ::geteuid()) {
+        *error = QStringLiteral("owned by another user (uid %1)").arg(st.st_uid);
+        ok = false;
+    } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        ok = false;
+    }
+    ::close(fd);
+    return ok;
+#else
+    // Elsewhere the user's temporary folder is private already.
+    if (QFileInfo(path).isDir() || QDir().mkpath(path))
+        return true;
+    *error = QStringLiteral("cannot create the folder");
+    return false;
+#endif
+}
+
+QString userTag() {
+#ifdef Q_OS_UNIX
+    return QString::number(::geteuid());
+#else
+    return qEnvironmentVariable("USERNAME");
 #endif
 }
 

@@ -30,6 +30,16 @@ bool syncFile(const QString &path, QString *error);
 /// The absolute path of `path` with every symbolic link resolved; empty when it does not exist.
 QByteArray realPath(const QString &path);
 
+/// Makes `path` a folder that only this user can read, write or enter, or checks that it
+/// already is one: a real folder (not a symbolic link) owned by this user; group and other
+/// rights on such a folder are taken away. Anything else there (a file, a link, a folder of
+/// another user) is refused with the reason in `error`, never used or changed.
+bool makePrivateFolder(const QString &path, QString *error);
+
+/// A short text that tells this user's files apart from other users' in a shared folder (the
+/// numeric user id where the system has one).
+QString userTag();
+
 /// Closes a descriptor handed out by openRegularFile().
 void closeFile(int fd);
 

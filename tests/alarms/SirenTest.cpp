@@ -4,14 +4,18 @@
 #include "alarms/SirenWave.h"
 #include "core/Settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kelvora;
@@ -42,7 +46,8 @@ quint16 le16(const QByteArray &b, int at) {
 
 TEST(Siren, TheFileIsEightSecondsOf16BitStereoAt44100Hz) {
     core::Settings settings;
-    SirenPlayer player(settings);
+    QTemporaryDir dir;
+    SirenPlayer player(settings, dir.filePath("sounds"));
     QFile file(player.wavPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << player.wavPath().toStdString();
     const QByteArray wav = file.readAll();
@@ -75,6 +80,94 @@ TEST(Siren, TheFileIsEightSecondsOf16BitStereoAt44100Hz) {
     EXPECT_LT(std::abs(int(sample(int(dataBytes / 4) - 1, 0))), 100);
 }
 
+mode_t modeOf(const QString &path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+// Every start writes the sound files into the same folder: runs that are killed leave no new
+// folders behind.
+TEST(SirenFolder, OnePrivateFolderReusedFromRunToRun) {
+    core::Settings settings;
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("sounds");
+    for (int run = 0; run < 3; ++run) {
+        SirenPlayer first(settings, folder);
+        SirenPlayer second(settings, folder); // a second instance at the same time
+        EXPECT_EQ(first.wavPath(), folder + "/siren.wav");
+        EXPECT_EQ(second.wavPath(), first.wavPath());
+        EXPECT_EQ(QFileInfo(first.wavPath()).size(), 44 + 8 * 44100 * 4);
+    }
+    EXPECT_EQ(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"sounds"});
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"beep.wav", "siren.wav"}));
+    EXPECT_EQ(modeOf(folder) & 07777, 0700u);
+}
+
+// What may lie at the folder's name before the start: only this user's own folder is used (its
+// rights narrowed to the user); anything else is left as it is, and the siren still sounds from
+// a private temporary folder.
+TEST(SirenFolder, OnlyTheUsersOwnFolderIsUsed) {
+    enum class Plant { LooseOwnFolder, Link, File, OtherUsersFolder };
+    struct Case {
+        Plant plant;
+        bool used;
+    };
+    const Case cases[] = {{Plant::LooseOwnFolder, true},
+                          {Plant::Link, false},
+                          {Plant::File, false},
+                          {Plant::OtherUsersFolder, false}};
+    core::Settings settings;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.plant));
+        QTemporaryDir parent;
+        const QString folder = parent.filePath("sounds");
+        const QString elsewhere = parent.filePath("elsewhere");
+        const QByteArray name = QFile::encodeName(folder);
+        ASSERT_TRUE(QDir().mkdir(elsewhere));
+        switch (c.plant) {
+        case Plant::LooseOwnFolder:
+            ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+            ASSERT_EQ(::chmod(name.constData(), 0777), 0);
+            break;
+        case Plant::Link:
+            ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), name.constData()), 0);
+            break;
+        case Plant::File: {
+            QFile file(folder);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("planted");
+            break;
+        }
+        case Plant::OtherUsersFolder:
+            if (::geteuid() != 0) {
+                std::printf("not root: a folder of another user cannot be made here\n");
+                continue;
+            }
+            ASSERT_EQ(::mkdir(name.constData(), 0777), 0);
+            ASSERT_EQ(::chmod(name.constData(), 0777), 0);
+            ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+            break;
+        }
+        const mode_t before = modeOf(folder);
+
+        SirenPlayer player(settings, folder);
+        ASSERT_TRUE(QFileInfo(player.wavPath()).isFile()) << "the siren always has its file";
+        EXPECT_EQ(player.wavPath().startsWith(folder + "/"), c.used)
+            << player.wavPath().toStdString();
+        EXPECT_TRUE(QDir(elsewhere).isEmpty()) << "nothing written through the link";
+        if (c.used) {
+            EXPECT_EQ(modeOf(folder) & 07777, 0700u);
+        } else {
+            EXPECT_EQ(modeOf(folder), before) << "left as it was";
+            if (c.plant == Plant::OtherUsersFolder) {
+                EXPECT_TRUE(QDir(folder).isEmpty());
+            }
+        }
+    }
+}
+
 TEST(Siren, TheBeepIs80MillisecondsOf800Hz) {
     const QByteArray wav = SirenWave::beep();
     ASSERT_GE(wav.size(), 44);
@@ -94,7 +187,8 @@ TEST(Siren, TheBeepIs80MillisecondsOf800Hz) {
 
 TEST(Siren, TestSoundTogglesItsCaptionAndCancelFollowsTheBox) {
     core::Settings settings;
-    SirenPlayer player(settings);
+    QTemporaryDir dir;
+    SirenPlayer player(settings, dir.filePath("sounds"));
     QSignalSpy caption(&player, &SirenPlayer::testSoundCaptionChanged);
     QSignalSpy cancel(&player, &SirenPlayer::cancelVisibleChanged);
 

@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 namespace kelvora::bench {
@@ -23,6 +25,21 @@ inline long residentKiB() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// Processor time (user and system) of the calling thread, and of the finished and waited-for
+// child processes, in milliseconds.
+inline double threadCpuMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+inline double childrenCpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &tv) { return tv.tv_sec * 1e3 + tv.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 template <typename F> double timeMs(F f) {

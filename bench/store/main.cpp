@@ -23,8 +23,10 @@
 
 using namespace kelvora;
 
+using bench::childrenCpuMs;
 using bench::median;
 using bench::residentKiB;
+using bench::threadCpuMs;
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -52,24 +54,32 @@ int main(int argc, char **argv) {
     recorder.updateDataFilePath();
     store::Restorer restorer(model, recorder, settings, shared, locale);
 
-    std::vector<double> restoreMs, wcMs;
+    // Wall-clock times, and the processor time each took: on a loaded machine the wall clock
+    // also counts the waits for a processor, the processor time does not.
+    std::vector<double> restoreMs, wcMs, restoreCpuMs, wcCpuMs;
     qint64 records = 0;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
         t.start();
+        const double childrenBefore = childrenCpuMs();
         QProcess wc;
         wc.start("wc", {"-l", file});
         wc.waitForFinished();
         wcMs.push_back(t.nsecsElapsed() / 1e6);
+        wcCpuMs.push_back(childrenCpuMs() - childrenBefore);
+        const double threadBefore = threadCpuMs();
         t.restart();
         records = restorer.RestoreData(file).records;
         restoreMs.push_back(t.nsecsElapsed() / 1e6);
+        restoreCpuMs.push_back(threadCpuMs() - threadBefore);
     }
     std::printf("records                 %lld\n", static_cast<long long>(records));
     std::printf("restore first run       %.1f ms\n", restoreMs.front());
     std::printf("restore median          %.1f ms\n", median(restoreMs));
     std::printf("wc -l median            %.1f ms (restore / wc = %.1f)\n", median(wcMs),
                 median(restoreMs) / median(wcMs));
+    std::printf("processor time medians  restore %.1f ms, wc -l %.1f ms (restore / wc = %.1f)\n",
+                median(restoreCpuMs), median(wcCpuMs), median(restoreCpuMs) / median(wcCpuMs));
     std::printf("resident with history   %.1f MB (model only, no widget)\n",
                 residentKiB() / 1024.0);
 

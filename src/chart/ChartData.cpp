@@ -13,13 +13,6 @@ namespace {
 constexpr qint64 LimitPage = 250;
 } // namespace
 
-void ChartData::appendLabelled(double value, const QString &label) {
-    auto &s5 = values(SeriesId::BatterySetPoint);
-    if (!label.isEmpty())
-        labels.push_back({s5.size(), label});
-    s5.push_back(value);
-}
-
 void ChartData::clearSeries() {
     for (auto &s : series)
         s.clear();
@@ -48,22 +41,6 @@ ChartData::labelsBetween(double lo, double hi) const {
     return {first, last};
 }
 
-void ChartData::widenLeftAxis(double v) {
-    if (v >= left.max)
-        left.max = v + std::fabs(v) / 10.0;
-    if (v <= left.min)
-        left.min = v - std::fabs(v) / 10.0;
-}
-
-void ChartData::followWindow() {
-    const qint64 n = count(SeriesId::Temperature);
-    if (bottom.max - bottom.min >= static_cast<double>(n))
-        return;
-    bottom.min += 1.0;
-    bottom.max += 1.0;
-    scrollBottomChecked(static_cast<double>(n) - (bottom.max + 1.0));
-}
-
 void ChartData::scrollBottomChecked(double offset) {
     const qint64 n = count(SeriesId::Temperature);
     if (n == 0 || offset == 0.0)
@@ -80,16 +57,13 @@ void ChartData::updatePanMode(qint64 pagePoints) {
     panMode = count(SeriesId::Temperature) < pagePoints ? PanMode::Vertical : PanMode::Both;
 }
 
-void ChartData::noteReadingStamp(qint64 stamp) {
-    if (lastStamp >= 0 && gapSeconds > 0 && stamp - lastStamp > gapSeconds) {
-        // The stamps count wall-clock seconds: a clock put forward for summer time looks like
-        // an hour's gap. Only then is the real time between the two readings worked out.
-        const qint64 real = core::fromWallClockStamp(stamp).toSecsSinceEpoch() -
-                            core::fromWallClockStamp(lastStamp).toSecsSinceEpoch();
-        if (real > gapSeconds)
-            breaks.push_back(count(SeriesId::Temperature));
-    }
-    lastStamp = stamp;
+void ChartData::noteLongStep(qint64 stamp) {
+    // The stamps count wall-clock seconds: a clock put forward for summer time looks like an
+    // hour's gap. Only then is the real time between the two readings worked out.
+    const qint64 real = core::fromWallClockStamp(stamp).toSecsSinceEpoch() -
+                        core::fromWallClockStamp(lastStamp).toSecsSinceEpoch();
+    if (real > gapSeconds)
+        breaks.push_back(count(SeriesId::Temperature));
 }
 
 std::pair<std::vector<qint64>::const_iterator, std::vector<qint64>::const_iterator>

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace kelvora::chart {
@@ -59,9 +60,14 @@ struct ChartData {
     const SeriesValues &values(SeriesId id) const { return series[static_cast<int>(id)]; }
     qint64 count(SeriesId id) const { return values(id).size(); }
 
-    void append(SeriesId id, double value) { values(id).push_back(value); }
+    Q_ALWAYS_INLINE void append(SeriesId id, double value) { values(id).push_back(value); }
     // Appends to the battery set point with the given label (empty: no label).
-    void appendLabelled(double value, const QString &label);
+    void appendLabelled(double value, const QString &label) {
+        auto &s5 = values(SeriesId::BatterySetPoint);
+        if (!label.isEmpty())
+            labels.push_back({s5.size(), label});
+        s5.push_back(value);
+    }
     void clearSeries();
     void reserve(std::size_t points);
 
@@ -73,9 +79,23 @@ struct ChartData {
     labelsBetween(double lo, double hi) const;
 
     // Raises the left maximum / lowers the left minimum by a tenth of |v| when v reaches them.
-    void widenLeftAxis(double v);
+    void widenLeftAxis(double v) {
+        if (v >= left.max)
+            left.max = v + std::fabs(v) / 10.0;
+        if (v <= left.min)
+            left.min = v - std::fabs(v) / 10.0;
+    }
     // Keeps the window on the newest temperature point once the data no longer fits.
-    void followWindow();
+    void followWindow() {
+        const qint64 n = count(SeriesId::Temperature);
+        if (bottom.max - bottom.min >= static_cast<double>(n))
+            return;
+        bottom.min += 1.0;
+        bottom.max += 1.0;
+        const double offset = static_cast<double>(n) - (bottom.max + 1.0);
+        if (offset != 0.0) // nearly always: the window ends at the newest point
+            scrollBottomChecked(offset);
+    }
     // Moves the bottom axis by `offset` if the limits taken from the first 250 points allow.
     void scrollBottomChecked(double offset);
     // Vertical only while fewer than a page of readings is plotted.
@@ -83,7 +103,13 @@ struct ChartData {
 
     // Called with a reading's wall-clock stamp before its points are appended: a reading that
     // comes more than `gapSeconds` after the previous one starts a new piece of line.
-    void noteReadingStamp(qint64 stamp);
+    void noteReadingStamp(qint64 stamp) {
+        if (lastStamp >= 0 && gapSeconds > 0 && stamp - lastStamp > gapSeconds)
+            noteLongStep(stamp);
+        lastStamp = stamp;
+    }
+    // The rare case of noteReadingStamp: a step longer than `gapSeconds` on the wall clock.
+    void noteLongStep(qint64 stamp);
     // Breaks with lo <= index <= hi.
     std::pair<std::vector<qint64>::const_iterator, std::vector<qint64>::const_iterator>
     breaksBetween(double lo, double hi) const;

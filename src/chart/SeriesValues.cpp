@@ -18,14 +18,6 @@ std::size_t SeriesValues::runAt(qint64 index) const {
     return it == m_runs.begin() ? 0 : static_cast<std::size_t>(it - m_runs.begin() - 1);
 }
 
-void SeriesValues::push_back(double value) {
-    if (m_storage == Storage::Dense)
-        m_dense.push_back(static_cast<float>(value));
-    else if (m_runs.empty() || m_runs.back().value != value)
-        m_runs.push_back({m_size, value});
-    ++m_size;
-}
-
 void SeriesValues::clear() {
     m_dense.clear();
     m_runs.clear();

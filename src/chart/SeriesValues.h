@@ -45,6 +45,15 @@ private:
     std::vector<Run> m_runs;
 };
 
+// Always inline: the replay of a long history calls it five times per Record.
+Q_ALWAYS_INLINE void SeriesValues::push_back(double value) {
+    if (m_storage == Storage::Dense)
+        m_dense.push_back(static_cast<float>(value));
+    else if (m_runs.empty() || m_runs.back().value != value)
+        m_runs.push_back({m_size, value});
+    ++m_size;
+}
+
 template <typename Out> void SeriesValues::forPolyline(qint64 first, qint64 last, Out out) const {
     first = std::max<qint64>(first, 0);
     last = std::min<qint64>(last, m_size - 1);

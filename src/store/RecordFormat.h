@@ -47,6 +47,9 @@ struct RecordLine {
     // The number of fields 1..5 in the system's format; nullopt for a plain number written with
     // the other decimal separator (a file moved between systems).
     std::optional<double> value[MaxFields];
+    // The set-point fields of the last whole Record of six fields, from the first byte of the
+    // fourth field to the line end: a line that repeats them byte for byte reuses their values.
+    std::string_view setPointTail;
 };
 
 /// Reads the lines of a data file in one pass each: cuts the fields (the reading rule of
@@ -68,7 +71,9 @@ public:
     bool read(std::string_view line, RecordLine &out) const;
 
 private:
-    bool parse(const char *&p, const char *end, RecordLine &out) const;
+    bool parse(const char *&pos, const char *end, RecordLine &out) const;
+    // The usual line on a short path; false (nothing changed) for anything else.
+    bool readCommonLine(const char *&pos, const char *end, RecordLine &out) const;
 
     NumberReader m_numbers;
     char m_point = '.';

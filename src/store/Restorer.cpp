@@ -126,10 +126,10 @@ public:
 
 private:
     QString labelFor(qint64 t) {
-        const qint64 day = floorDiv(t, SecsPerDay);
-        const int hour = static_cast<int>((t - day * SecsPerDay) / 3600);
-        if (day != m_day || m_monthText.isEmpty())
-            enterDay(day);
+        // Records come in order: most fall into the day of the one before.
+        if (t - m_dayStart >= SecsPerDay || t < m_dayStart || m_monthText.isEmpty())
+            enterDay(floorDiv(t, SecsPerDay));
+        const int hour = static_cast<int>((t - m_dayStart) / 3600);
         QString label;
         if (hour != m_restoreLastHour) {
             m_restoreLastHour = hour;
@@ -146,7 +146,7 @@ private:
     }
 
     void enterDay(qint64 day) {
-        m_day = day;
+        m_dayStart = day * SecsPerDay;
         m_midnight = QDateTime(QDate::fromJulianDay(JulianDayOf1970 + day), QTime(0, 0), Qt::UTC);
         m_monthText = core::formatDateTime(QStringLiteral("mmm"), m_midnight, m_locale);
     }
@@ -163,7 +163,7 @@ private:
     float m_left = 0.0f, m_right = 0.0f;
     double m_batt = 0.0;
     std::string_view m_lastLeftText, m_lastRightText;
-    qint64 m_day = 0;
+    qint64 m_dayStart = 0; // of the day of the last record, in wall-clock seconds
     QDateTime m_midnight;
     QString m_monthText, m_lastMonthText;
 };

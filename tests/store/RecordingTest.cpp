@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <random>
 #include <thread>
 
 using namespace kelvora;
@@ -132,6 +133,87 @@ TEST(RecordFormat, NumberReaderAgreesWithTheLocale) {
     for (const Case &c : cases) {
         EXPECT_EQ(usReader.read(c.text), c.us) << c.text;
         EXPECT_EQ(deReader.read(c.text), c.de) << c.text;
+    }
+}
+
+// The reader carries texts and values from line to line to skip work on repeats; every line
+// must still read exactly as it reads alone.
+TEST(RecordFormat, ALineReadsAsItReadsAlone) {
+    // A fixture of repeats as prefixes, with junk behind, torn lines between them, and a mix of
+    // well-formed and broken lines made from a few pieces.
+    QFile fixture(QStringLiteral(KELVORA_FIXTURES "/store/repeats.txt"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray fixtureBytes = fixture.readAll();
+    std::string text = fixtureBytes.toStdString() + "\r\n";
+    const char *stamps[] = {"1718452800", "1718453100", "17184531OO", "5", "-1", "171845310O"};
+    const char *pieces[] = {
+        "20.0", "20.05", "20",       "3.5",     "3.5x",    "-3.5",
+        "21,5", "2.0",   "\"a\"",    "1e3",     "3.50",    "",
+        "-",    "5.",    ".5",       "-.5",     "1234567", "12345678",
+        ".",    "-0.0",  "123456.7", "1.23456", "1.2.3",   "0.0000000000000001"};
+    const char *ends[] = {"\r\n", "\n", "\r\r\n", "\x01\r\n"};
+    std::mt19937 random(7);
+    const auto pick = [&](const auto &table) { return table[random() % std::size(table)]; };
+    // A plain number of any short shape: sign, up to five digits, a separator, up to five more.
+    const auto number = [&] {
+        std::string n = random() % 4 == 0 ? "-" : "";
+        for (int d = random() % 6; d > 0; --d)
+            n += char('0' + random() % 10);
+        if (random() % 3 != 0)
+            n += random() % 4 == 0 ? ',' : '.';
+        for (int d = random() % 6; d > 0; --d)
+            n += char('0' + random() % 10);
+        return n;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        text += pick(stamps);
+        const int fields = random() % 8 == 0 ? 1 + static_cast<int>(random() % 7) : 6;
+        for (int f = 1; f < fields; ++f) {
+            text += '\x01';
+            if (f >= 3 && random() % 4 != 0)
+                text += "20.0";
+            else
+                text += random() % 2 == 0 ? number() : std::string(pick(pieces));
+        }
+        text += pick(ends);
+    }
+
+    for (const QLocale &locale : {us, de}) {
+        const RecordReader reader(locale);
+        const NumberReader numbers(locale);
+        RecordLine carried;
+        int whole = 0, lines = 0;
+        for (std::size_t pos = 0; pos < text.size(); ++lines) {
+            const std::size_t start = pos;
+            const bool ok = reader.next(text, pos, carried);
+            const std::string line = text.substr(start, pos - start);
+            RecordLine fresh;
+            std::size_t alonePos = 0;
+            ASSERT_EQ(reader.next(line, alonePos, fresh), ok) << lines << ": " << line;
+            if (!ok)
+                continue;
+            ++whole;
+            ASSERT_EQ(carried.fields, fresh.fields) << line;
+            ASSERT_EQ(carried.stamp, fresh.stamp) << line;
+            for (int f = 1; f < fresh.fields; ++f) {
+                ASSERT_EQ(carried.text[f], fresh.text[f]) << line;
+                ASSERT_EQ(carried.value[f], fresh.value[f]) << f << ": " << line;
+                ASSERT_EQ(carried.value[f], numbers.read(carried.text[f])) << f << ": " << line;
+            }
+        }
+        if (locale == us) {
+            // The fixture alone: six of its ten lines are whole, the last one without its end.
+            RecordLine r;
+            const std::string_view bytes(fixtureBytes.constData(), fixtureBytes.size());
+            std::vector<qint64> accepted;
+            for (std::size_t pos = 0; pos < bytes.size();)
+                if (reader.next(bytes, pos, r))
+                    accepted.push_back(r.stamp);
+            EXPECT_EQ(accepted, (std::vector<qint64>{1718452800, 1718453400, 1718453700, 1718454800,
+                                                     1718454900, 1718455200}));
+            EXPECT_EQ(r.value[5], 3.005);
+        }
+        EXPECT_GT(whole, 1000) << "the mix must hold enough whole Records";
     }
 }
 

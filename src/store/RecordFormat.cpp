@@ -309,9 +309,7 @@ Q_ALWAYS_INLINE bool RecordReader::readCommonLine(const char *&pos, const char *
     const char *const e = q + length;
     if (e[0] != '\n' && !(e[0] == '\r' && e[1] == '\n'))
         return false;
-    for (int f = 3; f < RecordLine::MaxFields; ++f)
-        out.text[f] = std::string_view(q + (out.text[f].data() - tail.data()), out.text[f].size());
-    out.setPointTail = std::string_view(q, length);
+    // The set-point texts and the tail keep viewing the earlier line: the same bytes.
     out.fields = RecordLine::MaxFields;
     pos = e + (e[0] == '\r' ? 2 : 1);
     return true;
@@ -345,10 +343,6 @@ Q_ALWAYS_INLINE bool RecordReader::parse(const char *&pos, const char *end, Reco
             const std::size_t n = tail.size();
             if (n > 0 && static_cast<std::size_t>(end - p) >= n && sameBytes(p, tail.data(), n) &&
                 lineEndAt(p + n, end)) {
-                for (int f = 3; f < RecordLine::MaxFields; ++f)
-                    out.text[f] = std::string_view(p + (out.text[f].data() - tail.data()),
-                                                   out.text[f].size());
-                out.setPointTail = std::string_view(p, n);
                 p += n;
                 field = RecordLine::MaxFields;
                 tailReused = true;

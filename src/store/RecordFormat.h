@@ -43,6 +43,7 @@ struct RecordLine {
     static constexpr int MaxFields = 6;
     int fields = 0; // 3 or 6 in a well-formed line
     qint64 stamp = 0;
+    // The fields' bytes. Set points that repeat those of an earlier line may be viewed there.
     std::string_view text[MaxFields];
     // The number of fields 1..5 in the system's format; nullopt for a plain number written with
     // the other decimal separator (a file moved between systems).

@@ -27,11 +27,11 @@ SirenPlayer::SirenPlayer(core::Settings &settings, const QString &soundFolder, Q
     if (!folder.isEmpty()) {
         // Written at every start: the folder outlives the run, its files are always ours.
         m_wavPath = folder + QStringLiteral("/siren.wav");
-        if (SirenWave::writeFile(m_wavPath, SirenWave::generate()))
-            m_effect.setSource(QUrl::fromLocalFile(m_wavPath));
-        const QString beepPath = folder + QStringLiteral("/beep.wav");
-        if (SirenWave::writeFile(beepPath, SirenWave::beep()))
-            m_beep.setSource(QUrl::fromLocalFile(beepPath));
+        if (!SirenWave::writeFile(m_wavPath, SirenWave::generate()))
+            m_wavPath.clear();
+        m_beepPath = folder + QStringLiteral("/beep.wav");
+        if (!SirenWave::writeFile(m_beepPath, SirenWave::beep()))
+            m_beepPath.clear();
     }
     m_effect.setLoopCount(1);
     m_settings.onChange(core::Key::cbSoundAlarm, this, [this] { cbSoundAlarmClick(); });
@@ -44,10 +44,19 @@ QString SirenPlayer::defaultSoundFolder() {
     return QDir::tempPath() + QStringLiteral("/kelvora-") + platform::userTag();
 }
 
+// The sound is loaded when it is first wanted: most runs never sound the siren, and a sound
+// effect torn down while the multimedia library is still loading it leaves that load behind.
+// A sound that is still loading plays as soon as it is ready.
+void SirenPlayer::load(QSoundEffect &effect, const QString &path) {
+    if (effect.source().isEmpty() && !path.isEmpty())
+        effect.setSource(QUrl::fromLocalFile(path));
+}
+
 void SirenPlayer::play() {
     ++m_playCount;
     onOwnerThread(this, [this] {
         // Fire and forget: without a sound device QSoundEffect stays silent.
+        load(m_effect, m_wavPath);
         m_effect.stop();
         m_effect.play();
     });
@@ -58,6 +67,7 @@ void SirenPlayer::stop() {
 }
 
 void SirenPlayer::beep() {
+    load(m_beep, m_beepPath);
     m_beep.stop();
     m_beep.play();
 }

@@ -52,9 +52,12 @@ Q_SIGNALS:
     void cancelVisibleChanged(bool visible);              // btnCancel
 
 private:
+    static void load(QSoundEffect &effect, const QString &path);
+
     core::Settings &m_settings;
     std::unique_ptr<QTemporaryDir> m_fallbackFolder;
     QString m_wavPath;
+    QString m_beepPath;
     QSoundEffect m_effect;
     QSoundEffect m_beep;
     std::atomic<int> m_playCount{0};

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QSoundEffect>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -191,8 +192,18 @@ TEST(Siren, TestSoundTogglesItsCaptionAndCancelFollowsTheBox) {
     SirenPlayer player(settings, dir.filePath("sounds"));
     QSignalSpy caption(&player, &SirenPlayer::testSoundCaptionChanged);
     QSignalSpy cancel(&player, &SirenPlayer::cancelVisibleChanged);
+    // Nothing is loaded until a sound is wanted; the first play loads the siren only.
+    auto loaded = [&player] {
+        QStringList sources;
+        for (const QSoundEffect *effect : player.findChildren<QSoundEffect *>())
+            if (!effect->source().isEmpty())
+                sources << QFileInfo(effect->source().toLocalFile()).fileName();
+        return sources;
+    };
+    EXPECT_EQ(loaded(), QStringList());
 
     player.btnTestSoundClick();
+    EXPECT_EQ(loaded(), QStringList{"siren.wav"});
     EXPECT_EQ(player.testSoundCaption(), "Stop Sound");
     EXPECT_EQ(player.playCount(), 1);
     player.btnTestSoundClick();

@@ -380,6 +380,9 @@ TEST(ServerThreads, FilesAreServedWhileReadingsWait) {
         SCOPED_TRACE(eventThreads);
         kelvora::intake::ServerLimits limits;
         limits.eventThreads = eventThreads;
+        // Enough handler threads for every reading below: each one then waits inside the
+        // handler, where ServerBusy counts it, whichever event thread took its connection.
+        limits.handlerThreads = eventThreads + 2;
         IntakeTestServer s(QLocale(QLocale::English, QLocale::UnitedStates), limits);
         s.writeWebFile(QStringLiteral("chart1.jpg"), QByteArray(1000, 'j'));
         ConnectionCounter counter;

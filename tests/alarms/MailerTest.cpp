@@ -9,6 +9,7 @@
 #include "alarms/TestPeers.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
+#include "support/SignalRecorder.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -63,7 +64,7 @@ protected:
         settings.set(Key::edMailPort, QString::number(s_peer->port(QStringLiteral("TLS"))));
     }
 
-    static QStringList statuses(const QSignalSpy &spy) {
+    static QStringList statuses(const QList<QVariantList> &spy) {
         QStringList out;
         for (const auto &args : spy)
             out << args.at(0).toString();
@@ -254,8 +255,9 @@ TEST_F(MailerTest, APortThatIsNotAWholeNumberFailsBeforeConnecting) {
 
 TEST_F(MailerTest, SendsAreSerialisedAndTheTestButtonRunsOffTheCallersThread) {
     Mailer mailer(settings, latches, clock, kEnglish);
-    QSignalSpy status(&mailer, &Mailer::statusChanged);
-    QSignalSpy finished(&mailer, &Mailer::finished);
+    // The statuses come from the mailer's thread and from `other`.
+    SignalRecorder status(&mailer, &Mailer::statusChanged);
+    SignalRecorder finished(&mailer, &Mailer::finished);
     mailer.btnTestMailClick();
     std::thread other([&] { mailer.PostEmail(QStringLiteral("High Temperature: 30 (Fridge)")); });
     other.join();
@@ -267,7 +269,7 @@ TEST_F(MailerTest, SendsAreSerialisedAndTheTestButtonRunsOffTheCallersThread) {
     EXPECT_EQ(bodies, (QStringList{QStringLiteral("High Temperature: 30 (Fridge)\r\n"),
                                    QStringLiteral("Test email from Ostrelin.\r\n")}));
     // Never two sends at once: every "Sending" is followed by its own result.
-    EXPECT_EQ(statuses(status),
+    EXPECT_EQ(statuses(status.calls()),
               (QStringList{QStringLiteral("Sending email..."), QStringLiteral("Email sent."),
                            QStringLiteral("Sending email..."), QStringLiteral("Email sent.")}));
     mailer.clearStatus();

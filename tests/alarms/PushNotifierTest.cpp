@@ -7,6 +7,7 @@
 #include "alarms/TestLocales.h"
 #include "alarms/TestPeers.h"
 #include "core/Settings.h"
+#include "support/SignalRecorder.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -214,8 +215,9 @@ TEST_F(PushEndpointTest, HttpsEndpointIsVerified) {
 
 TEST_F(PushEndpointTest, TheTestButtonSendsOffTheGuiThreadAndReportsFailures) {
     settings.set(Key::TestIcon, QStringLiteral("15"));
-    QSignalSpy finished(&push, &PushNotifier::finished);
-    QSignalSpy failed(&push, &PushNotifier::failed);
+    // Both come from the notifier's own thread.
+    SignalRecorder finished(&push, &PushNotifier::finished);
+    SignalRecorder failed(&push, &PushNotifier::failed);
     ASSERT_TRUE(push.btnNotificationTestClick());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
     EXPECT_TRUE(failed.isEmpty());
@@ -227,7 +229,7 @@ TEST_F(PushEndpointTest, TheTestButtonSendsOffTheGuiThreadAndReportsFailures) {
     ASSERT_TRUE(push.btnNotificationTestClick());
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, 10000));
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_TRUE(failed[0][0].toString().contains(QStringLiteral("403")));
+    EXPECT_TRUE(failed.calls()[0][0].toString().contains(QStringLiteral("403")));
 }
 
 } // namespace

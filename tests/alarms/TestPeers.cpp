@@ -1,6 +1,5 @@
 #include "alarms/TestPeers.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -12,36 +11,26 @@ QString pythonWith(const QString &module) {
         candidates << qEnvironmentVariable("KELVORA_PYTHON");
     candidates << QStringLiteral("/usr/bin/python3") << QStringLiteral("python3");
     for (const QString &python : candidates) {
-        QProcess probe;
-        probe.start(python, {QStringLiteral("-c"), QStringLiteral("import ") + module});
-        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit &&
-            probe.exitCode() == 0)
+        ChildProcess probe;
+        if (probe.start(python, {QStringLiteral("-c"), QStringLiteral("import ") + module}) &&
+            probe.waitForFinished(20000) && probe.exitCode() == 0)
             return python;
     }
     return {};
 }
 
-PeerProcess::~PeerProcess() {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-}
-
 bool PeerProcess::start(const QString &python, const QString &script, const QStringList &args,
                         const QStringList &tags) {
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(python, QStringList{QStringLiteral("-u"), script} + args);
-    if (!m_process.waitForStarted(10000)) {
-        m_error = m_process.errorString();
+    if (!m_process.start(python, QStringList{QStringLiteral("-u"), script} + args)) {
+        m_error = m_process.errorText();
         return false;
     }
     for (const QString &tag : tags) {
-        const QString line = nextLine(20000);
+        const QString line = m_process.readLine(20000);
         const QStringList parts = line.split(u' ');
         if (parts.size() != 2 || parts[0] != tag) {
             m_error = QStringLiteral("peer did not start: ") + line +
-                      QString::fromUtf8(m_process.readAllStandardError());
+                      QString::fromUtf8(m_process.standardError());
             return false;
         }
         m_ports.insert(tag, parts[1].toInt());
@@ -49,29 +38,19 @@ bool PeerProcess::start(const QString &python, const QString &script, const QStr
     return true;
 }
 
-QString PeerProcess::nextLine(int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!m_process.canReadLine()) {
-        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-            return {};
-        m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-    }
-    return QString::fromUtf8(m_process.readLine()).trimmed();
-}
-
 QJsonObject PeerProcess::nextRecord(int timeoutMs) {
-    return QJsonDocument::fromJson(nextLine(timeoutMs).toUtf8()).object();
+    return QJsonDocument::fromJson(m_process.readLine(timeoutMs).toUtf8()).object();
 }
 
 namespace {
 
 bool run(const QStringList &args, const QString &folder, QString *error) {
-    QProcess openssl;
-    openssl.setWorkingDirectory(folder);
-    openssl.start(QStringLiteral("openssl"), args);
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
-        *error = QStringLiteral("openssl %1: %2")
-                     .arg(args.join(u' '), QString::fromUtf8(openssl.readAllStandardError()));
+    ChildProcess openssl;
+    if (!openssl.start(QStringLiteral("openssl"), args, folder) ||
+        !openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+        *error = QStringLiteral("openssl %1: %2 %3")
+                     .arg(args.join(u' '), openssl.errorText(),
+                          QString::fromUtf8(openssl.standardError()));
         return false;
     }
     return true;

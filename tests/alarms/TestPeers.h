@@ -1,8 +1,10 @@
 #pragma once
 // Real peers for the alert tests, all on 127.0.0.1: Python servers started as child
 // processes, and a throw-away certificate authority made with openssl.
+#include "alarms/ChildProcess.h"
+
+#include <QHash>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,7 +21,6 @@ QString pythonWith(const QString &module);
 /// line for each thing it received.
 class PeerProcess {
 public:
-    ~PeerProcess();
     // Starts the script and waits for the port lines named by `tags`; false on failure.
     bool start(const QString &python, const QString &script, const QStringList &args,
                const QStringList &tags);
@@ -29,9 +30,7 @@ public:
     QString errorText() const { return m_error; }
 
 private:
-    QString nextLine(int timeoutMs);
-
-    QProcess m_process;
+    ChildProcess m_process;
     QHash<QString, int> m_ports;
     QString m_error;
 };

@@ -80,8 +80,8 @@ protected:
         for (int fd : sockets)
             ::close(fd);
     }
+    ConnectionCounter counter; // before the server: its event threads report here until it stops
     IntakeTestServer s;
-    ConnectionCounter counter;
     std::vector<int> sockets;
 };
 
@@ -383,9 +383,9 @@ TEST(ServerThreads, FilesAreServedWhileReadingsWait) {
         // Enough handler threads for every reading below: each one then waits inside the
         // handler, where ServerBusy counts it, whichever event thread took its connection.
         limits.handlerThreads = eventThreads + 2;
+        ConnectionCounter counter; // outlives the server, whose event threads report to it
         IntakeTestServer s(QLocale(QLocale::English, QLocale::UnitedStates), limits);
         s.writeWebFile(QStringLiteral("chart1.jpg"), QByteArray(1000, 'j'));
-        ConnectionCounter counter;
         s.server.stop();
         s.server.setConnectionObserver([&counter](bool opened) { counter.changed(opened); });
         ASSERT_TRUE(s.server.start(QStringLiteral("127.0.0.1"), 0));

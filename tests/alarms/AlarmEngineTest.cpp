@@ -5,6 +5,7 @@
 #include "alarms/TestLocales.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
+#include "support/SignalRecorder.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -349,7 +350,7 @@ struct WatchdogFixture : EngineFixture {
     }
     // One tick; waits for the sends it starts.
     void tick() {
-        QSignalSpy done(engine.get(), &AlarmEngine::watchdogTickDone);
+        SignalRecorder done(engine.get(), &AlarmEngine::watchdogTickDone); // from the send worker
         const int before = latches.MissedSamples;
         engine->tmrWatchdogTimer();
         if (latches.MissedSamples >= settings.spLostSamples()) {

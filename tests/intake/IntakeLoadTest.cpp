@@ -178,6 +178,8 @@ TEST_F(LoadFixture, OneAddressGetsNoMoreThanItsShareOfConnections) {
         }
     }
     EXPECT_EQ(closed, 5);
+    // The last of those within the limit may be reported after the refusals were seen.
+    EXPECT_TRUE(counter.waitForAccepted(limit));
     EXPECT_EQ(counter.accepted(), limit);
     // The Sender, from its own address, is still served.
     kelvora::sender::Sender sender({"127.0.0.1", s.port(), ""}, "Fridge");

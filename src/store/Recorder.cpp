@@ -32,9 +32,11 @@ QString Recorder::DataFilePath() const {
     return m_dataFilePath;
 }
 
-void Recorder::setDataFilePath(const QString &path) {
+void Recorder::setDataFilePath(QString path) {
+    // Moved in, so the old text is released here (where the thread checker sees its reference
+    // count) rather than inside Qt's copy assignment.
     std::lock_guard lock(m_pathLock);
-    m_dataFilePath = path;
+    m_dataFilePath = std::move(path);
 }
 
 QString Recorder::updateDataFilePath() {

@@ -48,7 +48,7 @@ public:
     QString SaveData();
 
     QString DataFilePath() const;
-    void setDataFilePath(const QString &path);
+    void setDataFilePath(QString path);
     // Recomputes DataFilePath from the Settings and today's date (start, retention buttons).
     QString updateDataFilePath();
 

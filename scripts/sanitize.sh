@@ -60,8 +60,11 @@ for run in "${runs[@]}"; do
         # The embedded browser's engine (Chromium inside Qt WebEngine, not built with the
         # sanitizer) frees some of its own objects through a base type of another size, which
         # AddressSanitizer's new/delete size check reports from inside that library. The check
-        # is off only for the tests that load pages; every other check stays on.
-        (cd "$dir" && ASAN_OPTIONS="$asan:new_delete_type_mismatch=0" ctest "${args[@]}" -L webengine)
+        # is off only for the tests that load pages, and the engine's own leaks are listed in a
+        # file of their own; every other check stays on.
+        (cd "$dir" && ASAN_OPTIONS="$asan:new_delete_type_mismatch=0" \
+            LSAN_OPTIONS="suppressions=$supp/lsan-webengine.supp:print_suppressions=0" \
+            ctest "${args[@]}" -L webengine)
     fi
     echo "sanitize: $run tests took $((SECONDS - start)) s"
 done

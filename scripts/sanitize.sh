@@ -38,9 +38,11 @@ for run in "${runs[@]}"; do
     launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     # -O1 and line tables: quick to build, fast enough to run, and stack traces with lines.
+    # Warnings are not errors here: the plain build holds that line, and GCC's flow analysis
+    # under the instrumentation reports values as maybe uninitialised that are not.
     cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-        -DKELVORA_WERROR="${KELVORA_WERROR:-OFF}" -DKELVORA_SANITIZE="$sanitizers" >/dev/null
+        -DKELVORA_WERROR=OFF -DKELVORA_SANITIZE="$sanitizers" >/dev/null
     # The test programs carrying the label (all of them for ASan), and the program itself,
     # which the start-up tests run.
     targets=(kelvora kelvora-datagen)

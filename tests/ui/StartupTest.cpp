@@ -38,6 +38,24 @@ QByteArray readAll(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A copy of the program started in `dir` as a headless run: no display and no platform plugin
+// chosen, only 127.0.0.1.
+bool startHeadless(QProcess &proc, const QTemporaryDir &dir) {
+    const QString exe = dir.filePath(QStringLiteral("kelvora"));
+    if (!QFile::copy(QStringLiteral(KELVORA_EXECUTABLE), exe))
+        return false;
+    QFile::setPermissions(exe, QFile::permissions(QStringLiteral(KELVORA_EXECUTABLE)));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("KELVORA_LOCAL_IP"), QStringLiteral("127.0.0.1"));
+    proc.setProcessEnvironment(env);
+    proc.setWorkingDirectory(dir.path());
+    proc.start(exe, {});
+    return proc.waitForStarted();
+}
+
 struct StartFixture : ::testing::Test {
     QTemporaryDir dir;
     core::FixedClock clock{QDateTime(QDate(2024, 6, 15), QTime(14, 30))};
@@ -121,20 +139,9 @@ TEST_F(StartFixture, WindowCloseWritesEverySectionAndHonoursStoredChartTab) {
 
 TEST(ProgramProcess, SigtermClosesThroughTheCloseSequence) {
     QTemporaryDir dir;
-    const QString exe = dir.filePath(QStringLiteral("kelvora"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KELVORA_EXECUTABLE), exe));
-    QFile::setPermissions(exe, QFile::permissions(QStringLiteral(KELVORA_EXECUTABLE)));
 
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("KELVORA_LOCAL_IP"), QStringLiteral("127.0.0.1"));
-    proc.setProcessEnvironment(env);
-    proc.setWorkingDirectory(dir.path());
-    proc.start(exe, {});
-    ASSERT_TRUE(proc.waitForStarted());
+    ASSERT_TRUE(startHeadless(proc, dir));
     ASSERT_TRUE(proc.waitForReadyRead(20000));
     const QString notice = QString::fromLocal8Bit(proc.readLine());
     EXPECT_TRUE(notice.contains("without a window")) << notice.toStdString();
@@ -153,9 +160,6 @@ TEST(ProgramProcess, SigtermClosesThroughTheCloseSequence) {
 
 TEST(ProgramProcess, SigtermClosesWithinSecondsWithRequestsInFlight) {
     QTemporaryDir dir;
-    const QString exe = dir.filePath(QStringLiteral("kelvora"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KELVORA_EXECUTABLE), exe));
-    QFile::setPermissions(exe, QFile::permissions(QStringLiteral(KELVORA_EXECUTABLE)));
     // A mail host that never answers, a FIFO in the Web folder, and an alarm that will hold.
     const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in host{};
@@ -180,15 +184,7 @@ TEST(ProgramProcess, SigtermClosesWithinSecondsWithRequestsInFlight) {
                       .toLatin1());
     }
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("KELVORA_LOCAL_IP"), QStringLiteral("127.0.0.1"));
-    proc.setProcessEnvironment(env);
-    proc.setWorkingDirectory(dir.path());
-    proc.start(exe, {});
-    ASSERT_TRUE(proc.waitForStarted());
+    ASSERT_TRUE(startHeadless(proc, dir));
     ASSERT_TRUE(proc.waitForReadyRead(20000));
 
     // The reading raises the alarm: its e-mail now waits for the silent host.
